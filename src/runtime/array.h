@@ -1,0 +1,122 @@
+// Array<T>: a fixed-length run of elements behind a handle to one collected body.
+//
+// The handle is one pointer and is never null: every empty array of an element type
+// is that type's one static body (colour 3, never queued, marked or freed). Arrays are
+// shared by reference; a resize makes a new body. Storing a collected reference into
+// an element must pass the write barrier: use gc_assign(array[i], value). Storing an
+// array handle into a field or global: gc_assign(field, array).
+#pragma once
+
+#include <new>
+#include <type_traits>
+
+#include "runtime/gc.h"
+#include "runtime/string.h"
+
+template <class T>
+class Array {
+ public:
+  class Rep : public gc_object {
+   public:
+    int32_t length;
+
+    explicit Rep(int n) : length(n) {}
+    constexpr explicit Rep(gc_static_tag tag) : gc_object(tag), length(0) {}
+    ~Rep() override {
+      if constexpr (!std::is_trivially_destructible_v<T>) {
+        for (int i = 0; i < length; ++i) elements()[i].~T();
+      }
+    }
+
+    // The elements follow the body's fields in the same block.
+    T* elements() {
+      return std::launder(reinterpret_cast<T*>(reinterpret_cast<char*>(this) + sizeof(Rep)));
+    }
+
+    // Arrays of references mark each element at once; arrays of values hold nothing.
+    void mark() override {
+      if constexpr (std::is_pointer_v<T>) {
+        T* e = elements();
+        for (int i = 0; i < length; ++i) {
+          if (e[i] != nullptr) gc_mark(e[i]);
+        }
+      }
+    }
+
+    // A new body of n (>= 1) elements, each the type's NIL value.
+    static Rep* make(int n) {
+      static_assert(alignof(T) <= alignof(Rep), "element alignment");
+      void* block = gc_object_alloc(static_cast<int>(sizeof(Rep) + sizeof(T) * n));
+      Rep* rep = new (block) Rep(n);
+      T* e = rep->elements();
+      for (int i = 0; i < n; ++i) new (&e[i]) T();
+      return rep;
+    }
+
+    static Rep nullRep;
+  };
+
+  // The empty array (the shared static body).
+  constexpr Array() : rep_(&Rep::nullRep) {}
+  // n NIL elements; n <= 0 gives the shared empty body.
+  explicit Array(int n) : rep_(n > 0 ? Rep::make(n) : &Rep::nullRep) {}
+  // A copy of n elements (strings shared).
+  Array(const T* source, int n) : Array(n) {
+    for (int i = 0; i < n; ++i) rep_->elements()[i] = source[i];
+  }
+  Array(std::initializer_list<T> items) : Array(items.begin(), static_cast<int>(items.size())) {}
+  explicit Array(Rep* rep) : rep_(rep) {}
+
+  int Length() const { return rep_->length; }
+  // Element i; not tested against the length.
+  T& operator[](int i) { return rep_->elements()[i]; }
+  const T& operator[](int i) const { return rep_->elements()[i]; }
+  T* Data() const { return rep_->elements(); }
+  T* begin() const { return rep_->elements(); }
+  T* end() const { return rep_->elements() + rep_->length; }
+  Rep* GetRep() const { return rep_; }
+
+  // A new body of length n holding the first min(n, length) elements, the rest NIL.
+  Array Resize(int n) const {
+    Array out(n);
+    const int keep = n < Length() ? n : Length();
+    for (int i = 0; i < keep; ++i) out[i] = (*this)[i];
+    return out;
+  }
+
+  // A new body holding elements [offset, offset + count).
+  Array Slice(int offset, int count) const { return Array(rep_->elements() + offset, count); }
+
+  bool operator==(const Array& other) const { return rep_ == other.rep_; }
+  bool operator!=(const Array& other) const { return rep_ != other.rep_; }
+
+ private:
+  Rep* rep_;
+};
+
+template <class T>
+constinit typename Array<T>::Rep Array<T>::Rep::nullRep{gc_static_tag{}};
+
+// Stores an array handle into a field or global through the write barrier.
+template <class T>
+inline Array<T>& gc_assign(Array<T>& slot, const Array<T>& value) {
+  gc_queue_object(value.GetRep());
+  slot = value;
+  return slot;
+}
+
+template <class T>
+inline void gc_mark_q(const Array<T>& array) {
+  gc_queue_object(array.GetRep());
+}
+
+template <class T>
+inline void gc_mark(const Array<T>& array) {
+  gc_mark_object(array.GetRep());
+}
+
+// Registers a global array handle as a root.
+template <class T>
+inline void gc_root(Array<T>& global) {
+  gc_register_root(&global, [](void* slot) { gc_mark_q(*static_cast<Array<T>*>(slot)); });
+}
