@@ -7,9 +7,11 @@
 // array handle into a field or global: gc_assign(field, array).
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
+#include "runtime/errors.h"
 #include "runtime/gc.h"
 #include "runtime/string.h"
 
@@ -46,7 +48,11 @@ class Array {
     // A new body of n (>= 1) elements, each the type's NIL value.
     static Rep* make(int n) {
       static_assert(alignof(T) <= alignof(Rep), "element alignment");
-      void* block = gc_object_alloc(static_cast<int>(sizeof(Rep) + sizeof(T) * n));
+      // Object sizes are 32-bit: a body that cannot be described is as good as no memory.
+      const std::size_t bytes = sizeof(Rep) + sizeof(T) * static_cast<std::size_t>(n);
+      if (bytes > static_cast<std::size_t>(INT32_MAX - 7))
+        qv_out_of_memory(static_cast<long long>(bytes));
+      void* block = gc_object_alloc(static_cast<int>(bytes));
       Rep* rep = new (block) Rep(n);
       T* e = rep->elements();
       for (int i = 0; i < n; ++i) new (&e[i]) T();

@@ -4,8 +4,10 @@
 //   empty         qvError of the empty text
 //   print         qvPrint of a text holding U+00E9 and U+0000
 //   signal N      installs the fatal-signal handler and raises signal N
+//   oom           limits its address space, then asks for more than that
 //   live          queues "@<address of a live object>" and "@0x1234" then "q" as its own
 //                 debugger input, then qvError
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
     std::signal(SIGILL, sighandler);
     std::signal(SIGFPE, sighandler);
     std::raise(std::atoi(argv[2]));
+  } else if (mode == "oom") {
+    const rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    Array<int> huge(256 << 20);  // 1 GiB of elements
+    return huge.Length() == 0 ? 3 : 4;
   } else if (mode == "live") {
     Object* plain = new Object();
     Object* described = new Described();

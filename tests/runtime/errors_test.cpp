@@ -83,6 +83,19 @@ TEST(ErrorPathTest, DebugCommandOnlyFollowsLiveObjects) {
   EXPECT_EQ(r.err, kStop + "+Object\n\n" + "+Described\nvalue=7\n\n" + "\n");
 }
 
+TEST(ErrorPathTest, HeapExhaustionEndsWithAClearMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  const ProcessResult r = probe({"oom"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Out of memory: a request of 1073741856 bytes could not be met"),
+            std::string::npos)
+      << r.err;
+#endif
+}
+
 TEST(ErrorPathTest, PrintWritesTheWholeTextAndNewline) {
   const ProcessResult r = probe({"print"});
   EXPECT_EQ(r.exit_code, 0);
