@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
@@ -70,7 +71,6 @@ class Array {
   Array(const T* source, int n) : Array(n) {
     for (int i = 0; i < n; ++i) rep_->elements()[i] = source[i];
   }
-  Array(std::initializer_list<T> items) : Array(items.begin(), static_cast<int>(items.size())) {}
   explicit Array(Rep* rep) : rep_(rep) {}
 
   int Length() const { return rep_->length; }
@@ -102,6 +102,13 @@ class Array {
 
 template <class T>
 constinit typename Array<T>::Rep Array<T>::Rep::nullRep{gc_static_tag{}};
+
+// A new array holding the given elements. (Array has no list constructor on purpose:
+// `Array<float> a{2}` would otherwise be one element 2, not two zeros.)
+template <class T>
+Array<T> MakeArray(std::initializer_list<T> items) {
+  return Array<T>(items.begin(), static_cast<int>(items.size()));
+}
 
 // Stores an array handle into a field or global through the write barrier.
 template <class T>

@@ -58,7 +58,7 @@ TEST_F(ArrayTest, StringArraysReleaseTheirElementsWhenDestroyed) {
 }
 
 TEST_F(ArrayTest, ResizeKeepsElementsAndPadsWithNil) {
-  Array<int> a{1, 2, 3};
+  Array<int> a = MakeArray<int>({1, 2, 3});
   Array<int> grown = a.Resize(5);
   ASSERT_EQ(grown.Length(), 5);
   EXPECT_EQ(grown[2], 3);
@@ -67,7 +67,7 @@ TEST_F(ArrayTest, ResizeKeepsElementsAndPadsWithNil) {
   EXPECT_NE(grown.GetRep(), a.GetRep());
   EXPECT_EQ(a.Resize(0).GetRep(), Array<int>().GetRep());
   EXPECT_EQ(a.Resize(2)[1], 2);
-  Array<String> texts{String(u"x"), String(u"y")};
+  Array<String> texts = MakeArray<String>({String(u"x"), String(u"y")});
   EXPECT_EQ(texts.Resize(3)[0].GetRep(), texts[0].GetRep()) << "strings are shared";
   EXPECT_EQ(a.Slice(1, 2)[0], 2);
   EXPECT_EQ(a.Slice(1, 0).GetRep(), Array<int>().GetRep());

@@ -63,7 +63,8 @@ TEST_F(ContainersTest, LengthShrinksWithNilAndGrowsWithinCapacity) {
 }
 
 TEST_F(ContainersTest, PushRunsAndArrays) {
-  Array<String> source{String(u"a"), String(u"b"), String(u"c"), String(u"d")};
+  Array<String> source =
+      MakeArray<String>({String(u"a"), String(u"b"), String(u"c"), String(u"d")});
   auto* stack = (new c_StringStack())->m_new2();
   EXPECT_EQ(stack->p_ToArray().GetRep(), Array<String>().GetRep());
   stack->p_Push5(source, 1, 2);

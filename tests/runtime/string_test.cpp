@@ -116,11 +116,12 @@ TEST(StringTest, JoinCases) {
   const String dash(u"-");
   EXPECT_EQ(dash.Join(Array<String>()).GetRep(), &String::nullRep);
   const String only(u"only");
-  EXPECT_EQ(dash.Join(Array<String>{only}).GetRep(), only.GetRep());
-  EXPECT_EQ(units(dash.Join(Array<String>{String(u"a"), String()})), u"a-");
-  EXPECT_EQ(units(String(u", ").Join(Array<String>{String(u"a"), String(u"b"), String(u"c")})),
-            u"a, b, c");
-  EXPECT_EQ(String().Join(Array<String>{String(), String()}).GetRep(), &String::nullRep);
+  EXPECT_EQ(dash.Join(MakeArray<String>({only})).GetRep(), only.GetRep());
+  EXPECT_EQ(units(dash.Join(MakeArray<String>({String(u"a"), String()}))), u"a-");
+  EXPECT_EQ(
+      units(String(u", ").Join(MakeArray<String>({String(u"a"), String(u"b"), String(u"c")}))),
+      u"a, b, c");
+  EXPECT_EQ(String().Join(MakeArray<String>({String(), String()})).GetRep(), &String::nullRep);
 }
 
 TEST(StringTest, ReplaceCases) {
