@@ -1,0 +1,249 @@
+// Files, data paths and the state file: the "velmo://" folders beside the executable,
+// whole-file loading of bytes, text, image pixels and sound samples, and the state file
+// "./.velmostate" in the working directory.
+//
+// The loaders (LoadData, LoadImageData, LoadAudioData) may run on worker threads; their
+// only shared write is the atomic count of bytes allocated outside the collector. The
+// first path mapping fills baseDir and must happen on the main thread.
+
+#include <fcntl.h>      // open flags for the folder sync
+#include <stb_image.h>  // stbi_load_from_file
+#include <sys/stat.h>   // umask, fchmod for the new state file
+#include <unistd.h>     // readlink, write, fsync, close, unlink
+
+#include <cerrno>   // EINTR on a partial write
+#include <climits>  // PATH_MAX
+#include <cstdio>   // FILE, fopen, fread, rename
+#include <cstdlib>  // malloc, free, abort, mkstemp
+#include <cstring>  // memcpy
+#include <string>   // UTF-8 bytes of paths and state
+#include <vector>   // LoadData's chunk list
+
+#include "host/game.h"
+#include "host/sound_readers.h"  // LoadWAV, LoadOGG
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// Files are read in requests of this many bytes.
+constexpr int kReadChunk = 4096;
+
+// The state file, in the working directory.
+constexpr const char16_t* kStateFile = u"./.velmostate";
+// A new state is written here first (mkstemp fills the X's), then renamed over it.
+constexpr const char* kStateTempTemplate = ".velmostate.XXXXXX";
+
+// Data-path prefixes.
+constexpr const char16_t* kDataPrefix = u"velmo://data/";
+constexpr const char16_t* kInternalPrefix = u"velmo://internal/";
+constexpr const char16_t* kExternalPrefix = u"velmo://external/";
+constexpr const char16_t* kSchemePrefix = u"velmo:";
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+// ---------------------------------------------------------------------------
+
+// The running executable's full path (UTF-8 bytes taken unit by unit when they are not
+// valid UTF-8); empty if the system cannot say.
+static String ExecutablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return String();
+  const std::string_view bytes(buffer, static_cast<size_t>(n));
+  if (std::optional<String> text = String::FromUtf8(bytes)) return *text;
+  std::u16string units;
+  for (char c : bytes) units.push_back(static_cast<unsigned char>(c));
+  return String(units.data(), static_cast<int>(units.size()));
+}
+
+// The folder of a mapped path's file ("." for a bare name), as UTF-8.
+static std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Writes all bytes to fd; false on any failure or a write that makes no progress.
+static bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Flushes a folder's entries to the disk so a rename inside it survives a crash.
+static void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// ---------------------------------------------------------------------------
+// Paths and files
+// ---------------------------------------------------------------------------
+
+// Maps "velmo://data/", "velmo://internal/" and "velmo://external/" to the folders beside
+// the executable; any other "velmo:" path to "" (no file); other paths unchanged.
+String QVGlfwGame::PathToFilePath(String path) {
+  if (baseDir.IsEmpty()) {
+    const String exe = ExecutablePath();
+    const int slash = exe.FindLast(String("/"));
+    if (slash < 0) std::abort();
+    baseDir = exe.Slice(0, slash);
+  }
+  const String data(kDataPrefix), internal(kInternalPrefix), external(kExternalPrefix);
+  if (path.StartsWith(data)) return baseDir + String("/data/") + path.Slice(data.Length());
+  if (path.StartsWith(internal)) {
+    if (internalDir.IsEmpty()) internalDir = baseDir + String("/internal");
+    return internalDir + String("/") + path.Slice(internal.Length());
+  }
+  if (path.StartsWith(external)) {
+    return baseDir + String("/external/") + path.Slice(external.Length());
+  }
+  if (path.StartsWith(String(kSchemePrefix))) return String();
+  return path;
+}
+
+// Opens a (data) path; null when it maps to nothing or cannot be opened. Paths are
+// UTF-8 on this platform.
+FILE* QVGame::OpenFile(String path, String mode) {
+  const String file = PathToFilePath(path);
+  if (file.IsEmpty()) return nullptr;
+  return std::fopen(file.ToUtf8().c_str(), mode.ToUtf8().c_str());
+}
+
+// The whole file as one malloc'd block (at least 1 byte allocated, so an empty file is
+// not mistaken for a failure); null when it cannot be opened.
+unsigned char* QVGame::LoadData(String path, int* plength) {
+  FILE* file = OpenFile(path, String("rb"));
+  if (!file) return nullptr;
+
+  std::vector<unsigned char*> chunks;
+  int total = 0;
+  for (;;) {
+    unsigned char* chunk = static_cast<unsigned char*>(std::malloc(kReadChunk));
+    if (!chunk) qv_out_of_memory(kReadChunk);
+    const int n = static_cast<int>(std::fread(chunk, 1, kReadChunk, file));
+    chunks.push_back(chunk);
+    total += n;
+    if (n < kReadChunk) break;
+  }
+  std::fclose(file);
+
+  unsigned char* block = static_cast<unsigned char*>(std::malloc(total > 0 ? total : 1));
+  if (!block) qv_out_of_memory(total);
+  int offset = 0;
+  for (unsigned char* chunk : chunks) {
+    const int left = total - offset;
+    const int n = left < kReadChunk ? left : kReadChunk;
+    std::memcpy(block + offset, chunk, static_cast<size_t>(n));
+    offset += n;
+    std::free(chunk);
+  }
+
+  *plength = total;
+  gc_ext_malloced(total);
+  return block;
+}
+
+// The file's text (String::Load's detection); empty when it cannot be opened.
+String QVGame::LoadString(String path) {
+  FILE* file = OpenFile(path, String("rb"));
+  if (!file) return String();
+  String text = String::Load(file);
+  std::fclose(file);
+  return text;
+}
+
+// Decodes an image file in its own channel count (1 to 4, 8 bits each, rows top first,
+// not premultiplied); null when it cannot be opened or decoded. free() the block.
+unsigned char* QVGlfwGame::LoadImageData(String path, int* pwidth, int* pheight, int* pdepth) {
+  FILE* file = OpenFile(path, String("rb"));
+  if (!file) return nullptr;
+  unsigned char* pixels = stbi_load_from_file(file, pwidth, pheight, pdepth, 0);
+  std::fclose(file);
+  if (!pixels) return nullptr;
+  // The image library "decodes" some headers without dimensions (a PNM header with a
+  // width of 0) into an empty block: that is no image.
+  if (*pwidth <= 0 || *pheight <= 0) {
+    stbi_image_free(pixels);
+    return nullptr;
+  }
+  gc_ext_malloced(*pwidth * *pheight * *pdepth);
+  return pixels;
+}
+
+// Reads a ".wav" or ".ogg" file (suffix compared in lower case) into one block of
+// interleaved samples; null for other suffixes or unreadable files. free() the block.
+unsigned char* QVGlfwGame::LoadAudioData(String path, int* plength, int* pchannels, int* pformat,
+                                         int* prate) {
+  FILE* file = OpenFile(path, String("rb"));
+  if (!file) return nullptr;
+  const String lower = path.ToLower();
+  unsigned char* samples = nullptr;
+  if (lower.EndsWith(String(".wav"))) {
+    samples = LoadWAV(file, plength, pchannels, pformat, prate);
+  } else if (lower.EndsWith(String(".ogg"))) {
+    samples = LoadOGG(file, plength, pchannels, pformat, prate);
+  }
+  std::fclose(file);
+  if (!samples) return nullptr;
+  gc_ext_malloced(*plength * *pchannels * *pformat);
+  return samples;
+}
+
+// ---------------------------------------------------------------------------
+// The state file
+// ---------------------------------------------------------------------------
+
+// Replaces the state file with the state's UTF-8 bytes: 0 written, -1 the file cannot be
+// created or replaced, -2 the bytes could not all be written. The bytes go to a new file
+// in the same folder, reach the disk, and only then take the old file's name, so a crash
+// or a full disk during a save leaves the previous state whole.
+int QVGame::SaveState(String state) {
+  const String file = PathToFilePath(String(kStateFile));
+  if (file.IsEmpty()) return -1;
+  const std::string target = file.ToUtf8();
+  const std::string folder = FolderOf(target);
+  std::string temp = folder + "/" + kStateTempTemplate;
+
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return -1;
+  // mkstemp makes the file private; give it the permissions an ordinary create would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+
+  const std::string bytes = state.ToUtf8();
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) {
+    close(fd);
+    unlink(temp.c_str());
+    return -2;
+  }
+  if (close(fd) != 0) {
+    unlink(temp.c_str());
+    return -2;
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    return -1;
+  }
+  SyncFolder(folder);
+  return 0;
+}
+
+// The state file's text; empty when there is none.
+String QVGame::LoadState() {
+  FILE* file = OpenFile(String(kStateFile), String("rb"));
+  if (!file) return String();
+  String text = String::Load(file);
+  std::fclose(file);
+  return text;
+}

@@ -1,0 +1,425 @@
+// gxtkGraphics: batching of CPU-transformed vertices into OpenGL 1.1 client arrays,
+// drawing calls with their exact vertices, render state, and screen read-back.
+
+#include "host/graphics.h"
+
+#include <GLFW/glfw3.h>  // window and framebuffer size; OpenGL 1.1 declarations (GL/gl.h)
+
+#include <cmath>    // cosf, sinf, sqrtf, fabsf for ovals
+#include <cstring>  // memcpy of read-back rows
+#include <vector>   // read-back buffer
+
+#include "host/game.h"  // QVGame::_game->LoadImageData
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// A full turn in single precision, as the oval's angles are computed.
+constexpr float kTwoPi = 6.2831855f;
+
+// Segments of an oval whose on-screen radii add up to less than 12 pixels.
+constexpr int kMinOvalSegments = 12;
+
+// ---------------------------------------------------------------------------
+// Module globals
+// ---------------------------------------------------------------------------
+
+long long renderer_draw_calls = 0;
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+// ---------------------------------------------------------------------------
+
+// Premultiplied colour packed as bytes R, G, B, A in memory order. r, g, b are expected
+// in 0..255 and alpha in 0..1; nothing is clamped.
+static uint32_t PackColor(float r, float g, float b, float alpha) {
+  const uint32_t pr = static_cast<uint32_t>(static_cast<int>(r * alpha)) & 0xff;
+  const uint32_t pg = static_cast<uint32_t>(static_cast<int>(g * alpha)) & 0xff;
+  const uint32_t pb = static_cast<uint32_t>(static_cast<int>(b * alpha)) & 0xff;
+  const uint32_t pa = static_cast<uint32_t>(static_cast<int>(alpha * 255.0f)) & 0xff;
+  return (pa << 24) | (pb << 16) | (pg << 8) | pr;
+}
+
+// The window the device draws into: the one whose context is current; null before the
+// host has created one.
+static GLFWwindow* CurrentWindow() {
+  return glfwGetCurrentContext();
+}
+
+// Writes one vertex's position, through the device's matrix when one is set, and its
+// colour; u and v keep whatever they held (untextured primitives never read them).
+static inline void PutVertex(const gxtkGraphics* g, gxtkVertex* v, float x, float y) {
+  if (g->tformed) {
+    v->x = g->ix * x + g->jx * y + g->tx;
+    v->y = g->iy * x + g->jy * y + g->ty;
+  } else {
+    v->x = x;
+    v->y = y;
+  }
+  v->color = g->color;
+}
+
+// The same with texture coordinates.
+static inline void PutVertex(const gxtkGraphics* g, gxtkVertex* v, float x, float y, float u,
+                             float tv) {
+  PutVertex(g, v, x, y);
+  v->u = u;
+  v->v = tv;
+}
+
+// Maps a window coordinate to the framebuffer (equal unless on a high-density display).
+static int ToFramebuffer(int value, int windowSize, int framebufferSize) {
+  if (windowSize <= 0 || framebufferSize == windowSize) return value;
+  return static_cast<int>(static_cast<long long>(value) * framebufferSize / windowSize);
+}
+
+// ---------------------------------------------------------------------------
+// Public functions
+// ---------------------------------------------------------------------------
+
+// An empty batch, the quad index table, and the window size when a window exists.
+gxtkGraphics::gxtkGraphics() {
+  if (GLFWwindow* window = CurrentWindow()) glfwGetWindowSize(window, &width, &height);
+  for (int q = 0; q < kBatchQuads; ++q) {
+    const uint16_t base = static_cast<uint16_t>(q * 4);
+    uint16_t* idx = &quadIndices[q * 6];
+    idx[0] = base;
+    idx[1] = static_cast<uint16_t>(base + 1);
+    idx[2] = static_cast<uint16_t>(base + 2);
+    idx[3] = base;
+    idx[4] = static_cast<uint16_t>(base + 2);
+    idx[5] = static_cast<uint16_t>(base + 3);
+  }
+}
+
+// Cached window width.
+int gxtkGraphics::Width() {
+  return width;
+}
+
+// Cached window height.
+int gxtkGraphics::Height() {
+  return height;
+}
+
+// Sets up the fixed-function state of a frame over the current window.
+int gxtkGraphics::BeginRender() {
+  width = height = 0;
+  fbWidth = fbHeight = 0;
+  if (GLFWwindow* window = CurrentWindow()) {
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+  }
+
+  // The projection stays in window units; only the viewport covers the framebuffer.
+  glViewport(0, 0, fbWidth, fbHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), &vertices[0].x);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), &vertices[0].u);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex), &vertices[0].color);
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_TEXTURE_2D);
+  primCount = 0;
+  return 1;
+}
+
+// Draws the rest of the batch.
+void gxtkGraphics::EndRender() {
+  Flush();
+}
+
+// Nothing: textures follow the context generation instead.
+void gxtkGraphics::DiscardGraphics() {}
+
+// A surface from an image file, its texture made at once; null when there are no pixels.
+gxtkSurface* gxtkGraphics::LoadSurface(String path) {
+  gxtkSurface* surface = new gxtkSurface();
+  if (!LoadSurface__UNSAFE__(surface, path)) return nullptr;
+  surface->Bind();
+  return surface;
+}
+
+// An empty RGBA surface with a texture of its size (contents undefined).
+gxtkSurface* gxtkGraphics::CreateSurface(int w, int h) {
+  gxtkSurface* surface = new gxtkSurface();
+  surface->SetData(nullptr, w, h, 4);
+  surface->Bind();
+  return surface;
+}
+
+// The host's image pixels adopted by the surface; safe away from the context's thread.
+bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, String path) {
+  int w = 0, h = 0, depth = 0;
+  unsigned char* pixels = QVGame::_game->LoadImageData(path, &w, &h, &depth);
+  if (pixels == nullptr) return false;
+  surface->SetData(pixels, w, h, depth);
+  return true;
+}
+
+// Clears to an opaque colour; vertices not yet drawn are dropped, not drawn.
+int gxtkGraphics::Cls(float cr, float cg, float cb) {
+  primCount = 0;
+  glClearColor(cr / 255.0f, cg / 255.0f, cb / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return 0;
+}
+
+// Stores alpha; vertices take the new colour from the next call on.
+int gxtkGraphics::SetAlpha(float a) {
+  alpha = a;
+  color = PackColor(r, g, b, alpha);
+  return 0;
+}
+
+// Stores the colour; vertices take it from the next call on.
+int gxtkGraphics::SetColor(float cr, float cg, float cb) {
+  r = cr;
+  g = cg;
+  b = cb;
+  color = PackColor(r, g, b, alpha);
+  return 0;
+}
+
+// Switches between additive and premultiplied-alpha blending.
+int gxtkGraphics::SetBlend(int blend) {
+  Flush();
+  if (blend == 1) {
+    glBlendFunc(GL_ONE, GL_ONE);
+  } else {
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  return 0;
+}
+
+// Clips to a window rectangle, turning the top-left origin into OpenGL's bottom-left.
+int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
+  Flush();
+  if (x == 0 && y == 0 && w == Width() && h == Height()) {
+    glDisable(GL_SCISSOR_TEST);
+    return 0;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  // Convert the box's edges rather than its size so that adjacent boxes stay adjacent
+  // when the framebuffer is scaled.
+  const int bottom = Height() - y - h;
+  const int left = ToFramebuffer(x, width, fbWidth);
+  const int right = ToFramebuffer(x + w, width, fbWidth);
+  const int low = ToFramebuffer(bottom, height, fbHeight);
+  const int high = ToFramebuffer(bottom + h, height, fbHeight);
+  glScissor(left, low, right - left, high - low);
+  return 0;
+}
+
+// Stores the matrix; it applies to vertices appended from now on.
+int gxtkGraphics::SetMatrix(float mix, float miy, float mjx, float mjy, float mtx, float mty) {
+  ix = mix;
+  iy = miy;
+  jx = mjx;
+  jy = mjy;
+  tx = mtx;
+  ty = mty;
+  tformed = ix != 1 || iy != 0 || jx != 0 || jy != 1 || tx != 0 || ty != 0;
+  return 0;
+}
+
+// A point at the centre of the pixel at (x, y).
+int gxtkGraphics::DrawPoint(float x, float y) {
+  gxtkVertex* v = Begin(1, 1, nullptr);
+  PutVertex(this, v, x, y);
+  v->x += 0.5f;
+  v->y += 0.5f;
+  return 0;
+}
+
+// Rectangle corners clockwise from the top-left, with no half-pixel offset.
+int gxtkGraphics::DrawRect(float x, float y, float w, float h) {
+  gxtkVertex* v = Begin(4, 4, nullptr);
+  PutVertex(this, v + 0, x, y);
+  PutVertex(this, v + 1, x + w, y);
+  PutVertex(this, v + 2, x + w, y + h);
+  PutVertex(this, v + 3, x, y + h);
+  return 0;
+}
+
+// A line between the centres of two pixels.
+int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
+  gxtkVertex* v = Begin(2, 2, nullptr);
+  PutVertex(this, v + 0, x1, y1);
+  PutVertex(this, v + 1, x2, y2);
+  v[0].x += 0.5f;
+  v[0].y += 0.5f;
+  v[1].x += 0.5f;
+  v[1].y += 0.5f;
+  return 0;
+}
+
+// An ellipse as a fan without centre vertex; the segment count follows the on-screen
+// radii: 12 for small ovals, else their sum rounded down to a multiple of 4, at most 1024.
+int gxtkGraphics::DrawOval(float x, float y, float w, float h) {
+  const float rx = w * 0.5f;
+  const float ry = h * 0.5f;
+  float radii;
+  if (tformed) {
+    const float xx = ix * ix + iy * iy;
+    const float yy = jx * jx + jy * jy;
+    radii = std::fabs(rx) * std::sqrt(xx) + std::fabs(ry) * std::sqrt(yy);
+  } else {
+    radii = std::fabs(rx) + std::fabs(ry);
+  }
+  int segs;
+  if (!(radii < static_cast<float>(kBatchVertices))) {
+    segs = kBatchVertices;  // also NaN, which no integer conversion may see
+  } else {
+    const int n = static_cast<int>(radii);
+    segs = n <= 11 ? kMinOvalSegments : (n & ~3);
+  }
+
+  gxtkVertex* v = Begin(segs, segs, nullptr);
+  const float cx = x + rx;
+  const float cy = y + ry;
+  for (int i = 0; i < segs; ++i) {
+    const float a = static_cast<float>(i) * kTwoPi / static_cast<float>(segs);
+    PutVertex(this, v + i, cx + rx * std::cos(a), cy - ry * std::sin(a));
+  }
+  return 0;
+}
+
+// A convex polygon: points, a line, a triangle and a quad batch as those kinds do.
+int gxtkGraphics::DrawPoly(Array<float> verts) {
+  const int n = verts.Length() / 2;
+  if (n < 1 || n > kBatchVertices) return 0;
+  gxtkVertex* v = Begin(n, n, nullptr);
+  const float* p = verts.Data();
+  for (int i = 0; i < n; ++i, p += 2) PutVertex(this, v + i, p[0], p[1]);
+  return 0;
+}
+
+// A textured convex polygon; texture coordinates are surface pixels scaled into the texture.
+int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcx, int srcy) {
+  const int n = verts.Length() / 4;
+  if (n < 1 || n > kBatchVertices) return 0;
+  gxtkVertex* v = Begin(n, n, surface);
+  const float* p = verts.Data();
+  const float sx = static_cast<float>(srcx);
+  const float sy = static_cast<float>(srcy);
+  for (int i = 0; i < n; ++i, p += 4) {
+    PutVertex(this, v + i, p[0], p[1], (p[2] + sx) * surface->uscale,
+              (p[3] + sy) * surface->vscale);
+  }
+  return 0;
+}
+
+// The whole surface as one textured quad.
+int gxtkGraphics::DrawSurface(gxtkSurface* surface, float x, float y) {
+  const float w = static_cast<float>(surface->Width());
+  const float h = static_cast<float>(surface->Height());
+  const float u = w * surface->uscale;
+  const float tv = h * surface->vscale;
+  gxtkVertex* v = Begin(4, 4, surface);
+  PutVertex(this, v + 0, x, y, 0, 0);
+  PutVertex(this, v + 1, x + w, y, u, 0);
+  PutVertex(this, v + 2, x + w, y + h, u, tv);
+  PutVertex(this, v + 3, x, y + h, 0, tv);
+  return 0;
+}
+
+// A sub-rectangle of the surface as one textured quad.
+int gxtkGraphics::DrawSurface2(gxtkSurface* surface, float x, float y, int srcx, int srcy, int srcw,
+                               int srch) {
+  const float w = static_cast<float>(srcw);
+  const float h = static_cast<float>(srch);
+  const float u0 = static_cast<float>(srcx) * surface->uscale;
+  const float v0 = static_cast<float>(srcy) * surface->vscale;
+  const float u1 = static_cast<float>(srcx + srcw) * surface->uscale;
+  const float v1 = static_cast<float>(srcy + srch) * surface->vscale;
+  gxtkVertex* v = Begin(4, 4, surface);
+  PutVertex(this, v + 0, x, y, u0, v0);
+  PutVertex(this, v + 1, x + w, y, u1, v0);
+  PutVertex(this, v + 2, x + w, y + h, u1, v1);
+  PutVertex(this, v + 3, x, y + h, u0, v1);
+  return 0;
+}
+
+// Reads the window rectangle as BGRA bytes, which on a little-endian machine are the
+// ints 0xAARRGGBB, and stores its rows top first.
+int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch) {
+  Flush();
+  if (w <= 0 || h <= 0) return 0;  // nothing to read
+  std::vector<uint32_t> buffer(static_cast<size_t>(w) * h);
+  glReadPixels(x, height - y - h, w, h, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+  // OpenGL's rows run bottom up: the last row read is the top of the rectangle.
+  for (int i = 0; i < h; ++i) {
+    memcpy(&pixels[offset + i * pitch], &buffer[static_cast<size_t>(h - 1 - i) * w],
+           static_cast<size_t>(w) * 4);
+  }
+  return 0;
+}
+
+// Writes ARGB ints into an RGBA surface through its kept pixels.
+int gxtkGraphics::WritePixels2(gxtkSurface* surface, Array<int> pixels, int x, int y, int w, int h,
+                               int offset, int pitch) {
+  if (surface->format == GL_RGBA) {
+    surface->SetSubData(x, y, w, h, reinterpret_cast<const uint32_t*>(&pixels[offset]), pitch);
+  }
+  return 0;
+}
+
+// Reserves n vertices of a kind and texture in the batch.
+gxtkVertex* gxtkGraphics::Begin(int type, int count, gxtkSurface* surface) {
+  if (type == primType && surface == primSurf && primCount + count <= kBatchVertices) {
+    gxtkVertex* v = &vertices[primCount];
+    primCount += count;
+    return v;
+  }
+  Flush();
+  primType = type;
+  gc_assign(primSurf, surface);
+  primCount = count;
+  return vertices;
+}
+
+// One draw call for the batch (one per polygon for fans), textured when it has a surface.
+void gxtkGraphics::Flush() {
+  if (primCount == 0) return;
+  if (primSurf != nullptr) {
+    glEnable(GL_TEXTURE_2D);
+    primSurf->Bind();
+  }
+  switch (primType) {
+    case 1:
+      glDrawArrays(GL_POINTS, 0, primCount);
+      ++renderer_draw_calls;
+      break;
+    case 2:
+      glDrawArrays(GL_LINES, 0, primCount);
+      ++renderer_draw_calls;
+      break;
+    case 3:
+      glDrawArrays(GL_TRIANGLES, 0, primCount);
+      ++renderer_draw_calls;
+      break;
+    case 4:
+      glDrawElements(GL_TRIANGLES, primCount / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
+      ++renderer_draw_calls;
+      break;
+    default:
+      for (int first = 0; first < primCount; first += primType) {
+        glDrawArrays(GL_TRIANGLE_FAN, first, primType);
+        ++renderer_draw_calls;
+      }
+      break;
+  }
+  if (primSurf != nullptr) glDisable(GL_TEXTURE_2D);
+  primCount = 0;
+}

@@ -1,0 +1,198 @@
+// gxtkSurface: kept pixels, premultiplication on adoption, lazy textures per context
+// generation with a power-of-two fallback, rectangle writes and releases.
+
+#include "host/surface.h"
+
+#include <GLFW/glfw3.h>  // OpenGL 1.1 declarations (GL/gl.h) as GLFW includes them
+
+#include <cstddef>  // ptrdiff_t, size_t offsets into the kept pixels
+#include <cstdlib>  // free, malloc
+
+#include "host/game.h"  // glfwGraphicsSeq
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// Bound on the stale errors drained before a texture definition: without a current
+// context some drivers report an error on every query.
+constexpr int kMaxStaleErrors = 32;
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+// ---------------------------------------------------------------------------
+
+// The smallest power of two not below n; 1 for n < 2.
+static int PowerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n && p < (1 << 30)) p <<= 1;
+  return p;
+}
+
+// GL pixel format of a channel count; 0 for a count outside 1..4.
+static int FormatOfDepth(int depth) {
+  switch (depth) {
+    case 1:
+      return GL_LUMINANCE;
+    case 2:
+      return GL_LUMINANCE_ALPHA;
+    case 3:
+      return GL_RGB;
+    case 4:
+      return GL_RGBA;
+    default:
+      return 0;
+  }
+}
+
+// Multiplies the colour channels of `count` pixels by their alpha (c * a / 255,
+// truncated). Depth 2 is L A, depth 4 R G B A; other depths carry no alpha.
+static void Premultiply(unsigned char* p, int count, int depth) {
+  if (depth == 2) {
+    for (int i = 0; i < count; ++i, p += 2) {
+      p[0] = static_cast<unsigned char>(p[0] * p[1] / 255);
+    }
+  } else if (depth == 4) {
+    for (int i = 0; i < count; ++i, p += 4) {
+      const int a = p[3];
+      p[0] = static_cast<unsigned char>(p[0] * a / 255);
+      p[1] = static_cast<unsigned char>(p[1] * a / 255);
+      p[2] = static_cast<unsigned char>(p[2] * a / 255);
+    }
+  }
+}
+
+// Releases the texture if it belongs to the current context, and the kept pixels.
+static void ReleaseSurface(gxtkSurface* s) {
+  if (s->seq == glfwGraphicsSeq) {
+    glDeleteTextures(1, &s->texture);
+    s->seq = -1;
+  }
+  free(s->data);
+  s->data = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Public functions
+// ---------------------------------------------------------------------------
+
+// Destroyed by the collector: the same releases as Discard.
+gxtkSurface::~gxtkSurface() {
+  ReleaseSurface(this);
+}
+
+// Releases the texture and the kept pixels now; a later Bind makes an undefined texture.
+int gxtkSurface::Discard() {
+  ReleaseSurface(this);
+  return 0;
+}
+
+// Image width in pixels.
+int gxtkSurface::Width() {
+  return width;
+}
+
+// Image height in pixels.
+int gxtkSurface::Height() {
+  return height;
+}
+
+// Always true.
+bool gxtkSurface::Loaded() {
+  return true;
+}
+
+// Makes the texture once the pixels are in.
+void gxtkSurface::OnUnsafeLoadComplete() {
+  Bind();
+}
+
+// Adopts the block as kept pixels and premultiplies them.
+void gxtkSurface::SetData(unsigned char* pixels, int w, int h, int d) {
+  // The surface owns its block: a replaced one would otherwise never be freed.
+  if (data != nullptr && data != pixels) free(data);
+  data = pixels;
+  width = w;
+  height = h;
+  depth = d;
+  if (const int f = FormatOfDepth(d)) format = f;
+  if (data != nullptr) Premultiply(data, w * h, d);
+}
+
+// Writes a premultiplied rectangle into the kept pixels and, in the current context,
+// into the texture.
+void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch) {
+  if (format != GL_RGBA) return;
+  if (data == nullptr) {
+    // First write since creation or Discard: the rest of the block stays undefined
+    // until written, as does the texture's.
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    data = static_cast<unsigned char*>(malloc(bytes));
+    if (data == nullptr && bytes > 0) qv_out_of_memory(static_cast<long long>(bytes));
+  }
+  for (int i = 0; i < h; ++i) {
+    const uint32_t* src = source + static_cast<ptrdiff_t>(i) * pitch;
+    unsigned char* dst = data + (static_cast<ptrdiff_t>(y + i) * width + x) * 4;
+    for (int j = 0; j < w; ++j, dst += 4) {
+      const uint32_t p = src[j];
+      const uint32_t a = p >> 24;
+      dst[0] = static_cast<unsigned char>(((p >> 16) & 0xff) * a / 255);
+      dst[1] = static_cast<unsigned char>(((p >> 8) & 0xff) * a / 255);
+      dst[2] = static_cast<unsigned char>((p & 0xff) * a / 255);
+      dst[3] = static_cast<unsigned char>(a);
+    }
+  }
+  if (seq != glfwGraphicsSeq) return;  // the next rebuild uploads the new pixels
+
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const unsigned char* first = data + (static_cast<ptrdiff_t>(y) * width + x) * 4;
+  if (w == width) {
+    // Full-width rows lie back to back in the kept pixels: one upload.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, first);
+  } else {
+    for (int i = 0; i < h; ++i) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + i, w, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      first + static_cast<ptrdiff_t>(i) * width * 4);
+    }
+  }
+}
+
+// Binds the texture; in a new context generation makes it first and uploads the kept
+// pixels. Does nothing before any window exists.
+void gxtkSurface::Bind() {
+  if (glfwGraphicsSeq == 0) return;
+  if (seq == glfwGraphicsSeq) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    return;
+  }
+  // A texture of an older generation is not deleted: it went away with its context.
+  seq = glfwGraphicsSeq;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  // Drain errors left by earlier calls so that the test below sees only this one.
+  for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  int tw = width;
+  int th = height;
+  glTexImage2D(GL_TEXTURE_2D, 0, format, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  if (glGetError() != GL_NO_ERROR) {
+    // The exact size was refused (no non-power-of-two textures): the image occupies
+    // the top-left corner of a power-of-two texture and the scales say where it ends.
+    tw = PowerOfTwoAtLeast(width);
+    th = PowerOfTwoAtLeast(height);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  }
+  uscale = 1.0f / static_cast<float>(tw);
+  vscale = 1.0f / static_cast<float>(th);
+
+  if (data != nullptr) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
+  }
+}

@@ -1,0 +1,50 @@
+// gxtkSurface: one image in video memory together with the CPU copy of its pixels.
+//
+// Kept pixels are rows top first, back to back, 8 bits per channel, `depth` channels per
+// pixel (L, L A, R G B or R G B A) with colour premultiplied by alpha. The texture is
+// made lazily at the first Bind in each OpenGL context generation (glfwGraphicsSeq) and
+// rebuilt from the kept pixels after every new window; a texture of an older generation
+// went away with its context and is never touched again.
+//
+// Main thread only, except SetData, which makes no OpenGL call and so may fill a
+// surface on a loader thread.
+#pragma once
+
+#include <cstdint>  // uint32_t pixels of SetSubData
+
+#include "runtime/runtime.h"  // Object, the collector
+
+class gxtkSurface : public Object {
+ public:
+  unsigned char* data = nullptr;  // kept pixels (malloc'd, owned); null when none
+  int width = 0;                  // image size in pixels
+  int height = 0;
+  int depth = 0;             // channels per pixel, 1..4
+  int format = 0;            // GL pixel format chosen by depth; 0 before any
+  int seq = -1;              // context generation of `texture`; -1 when none
+  unsigned int texture = 0;  // GL texture name, valid while seq == glfwGraphicsSeq
+  float uscale = 0;          // 1 / texture width, set when the texture is made
+  float vscale = 0;          // 1 / texture height
+
+  gxtkSurface() {}
+  ~gxtkSurface() override;
+
+  // Releases the texture (when it belongs to the current context) and the kept pixels.
+  virtual int Discard();
+  // Image size in pixels.
+  virtual int Width();
+  virtual int Height();
+  // Always true: a surface is usable as soon as it exists.
+  virtual bool Loaded();
+  // Makes the texture on the main thread after a loader thread filled the pixels.
+  virtual void OnUnsafeLoadComplete();
+
+  // Adopts a malloc'd pixel block (rows top first, `depth` channels, not premultiplied)
+  // and premultiplies it in place. No OpenGL call.
+  void SetData(unsigned char* pixels, int width, int height, int depth);
+  // Writes a w x h rectangle of 0xAARRGGBB pixels (`pitch` pixels per source row) at
+  // (x, y) of an RGBA surface, premultiplied; other surfaces are left unchanged.
+  void SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch);
+  // Binds the texture as GL_TEXTURE_2D, making it first in a new context generation.
+  void Bind();
+};

@@ -1,0 +1,305 @@
+// Files, data paths and the state file, on real files in a scratch working directory:
+// path mapping, whole-file loading in chunks, text, images, the sound-suffix dispatch,
+// and the state file's exact bytes and atomic replacement.
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/game.h"
+#include "support/gc_support.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+// A fresh heap, a host object and a scratch working directory per test.
+class FilesTest : public GcTest {
+ protected:
+  void SetUp() override {
+    GcTest::SetUp();
+    home = fs::current_path();
+    dir = fs::temp_directory_path() /
+          ("pellory_files_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    game = new QVGlfwGame();
+  }
+  void TearDown() override {
+    delete game;
+    QVGame::_game = nullptr;
+    QVGlfwGame::_glfwGame = nullptr;
+    fs::current_path(home);
+    fs::remove_all(dir);
+    GcTest::TearDown();
+  }
+
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  fs::path home, dir;
+  QVGlfwGame* game = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------
+
+TEST_F(FilesTest, DataPathsMapBesideTheExecutable) {
+  game->baseDir = String("C:/Games/Run");
+  struct Case {
+    const char* path;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"velmo://data/img/a.png", "C:/Games/Run/data/img/a.png"},
+      {"velmo://internal/s", "C:/Games/Run/internal/s"},
+      {"velmo://external/x", "C:/Games/Run/external/x"},
+      {"velmo://other/x", ""},
+      {"velmo:data/x", ""},
+      {"VELMO://data/x", "VELMO://data/x"},  // prefixes are case-sensitive
+      {"img/a.png", "img/a.png"},
+      {"./.velmostate", "./.velmostate"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(game->PathToFilePath(String(c.path)).ToUtf8(), c.file) << c.path;
+  }
+  EXPECT_EQ(game->internalDir.ToUtf8(), "C:/Games/Run/internal");
+}
+
+TEST_F(FilesTest, FirstMappingFindsTheExecutablesFolder) {
+  ASSERT_TRUE(game->baseDir.IsEmpty());
+  game->PathToFilePath(String("anything"));
+  EXPECT_EQ(game->baseDir.ToUtf8(), fs::canonical("/proc/self/exe").parent_path().string());
+  EXPECT_TRUE(game->internalDir.IsEmpty());  // filled by the first internal path only
+  EXPECT_EQ(game->OpenFile(String("velmo://nowhere/x"), String("rb")), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Whole-file loading
+// ---------------------------------------------------------------------------
+
+TEST_F(FilesTest, LoadDataReadsWholeFilesOfAnySize) {
+  for (int size : {0, 1, 4095, 4096, 4097, 8192, 10000}) {
+    SCOPED_TRACE(size);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    Write("blob.bin", bytes);
+    const int before = gc_ext_new_bytes;
+    int length = -1;
+    unsigned char* block = game->LoadData(String("blob.bin"), &length);
+    ASSERT_NE(block, nullptr);  // an empty file is a block of length 0, not a failure
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), static_cast<size_t>(length)), bytes);
+    EXPECT_EQ(gc_ext_new_bytes - before, size);
+    std::free(block);
+  }
+  int length = 77;
+  EXPECT_EQ(game->LoadData(String("missing.bin"), &length), nullptr);
+  EXPECT_EQ(length, 77);
+}
+
+TEST_F(FilesTest, LoadStringDetectsTheEncoding) {
+  Write("utf8.txt", "a\xC3\xA9\xE2\x82\xAC");
+  Write("utf16.txt", std::string("\xFF\xFE\x41\x00\xE9\x00", 6));
+  EXPECT_EQ(game->LoadString(String("utf8.txt")), String(u"a\u00E9\u20AC"));
+  EXPECT_EQ(game->LoadString(String("utf16.txt")), String(u"A\u00E9"));
+  EXPECT_EQ(game->LoadString(String("missing.txt")), String());
+}
+
+// PNG bytes of a w x h image with `channels` channels, each byte set from its index.
+static std::string MakePng(int w, int h, int channels) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(w * h * channels));
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 13);
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
+      },
+      &out, w, h, channels, pixels.data(), w * channels);
+  return out;
+}
+
+TEST_F(FilesTest, LoadImageDataDecodesInTheFilesOwnChannels) {
+  for (int channels : {1, 2, 3, 4}) {
+    SCOPED_TRACE(channels);
+    Write("img.png", MakePng(3, 2, channels));
+    const int before = gc_ext_new_bytes;
+    int w = 0, h = 0, depth = 0;
+    unsigned char* pixels = game->LoadImageData(String("img.png"), &w, &h, &depth);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(depth, channels);
+    for (int i = 0; i < w * h * depth; ++i)
+      EXPECT_EQ(pixels[i], static_cast<unsigned char>(i * 13));
+    EXPECT_EQ(gc_ext_new_bytes - before, w * h * depth);
+    std::free(pixels);
+  }
+}
+
+TEST_F(FilesTest, BrokenImagesGiveNull) {
+  const std::string png = MakePng(16, 16, 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"truncated", png.substr(0, png.size() / 2)},
+      {"header only", png.substr(0, 8)},
+      {"text", "this is not an image"},
+      {"corrupt data", png.substr(0, 40) + std::string(png.size() - 40, '\x5A')},
+      {"no dimensions", std::string("P6z") + std::string(60, '\0')},  // decodes to 0 x 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("bad.png", c.bytes);
+    int w = -1, h = -1, depth = -1;
+    EXPECT_EQ(game->LoadImageData(String("bad.png"), &w, &h, &depth), nullptr);
+  }
+  int w = -1, h = -1, depth = -1;
+  EXPECT_EQ(game->LoadImageData(String("missing.png"), &w, &h, &depth), nullptr);
+}
+
+// A 16-bit mono PCM WAV file of `frames` frames at 8000 Hz.
+static std::string MakeWav(int frames) {
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  auto le16 = [](uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  std::string samples;
+  for (int i = 0; i < frames; ++i) samples += le16(static_cast<uint16_t>(i * 100));
+  return "RIFF" + le32(36 + samples.size()) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
+         le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
+}
+
+TEST_F(FilesTest, LoadAudioDataChoosesTheReaderBySuffix) {
+  const std::string wav = MakeWav(100);
+  struct Case {
+    const char* name;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a.wav", true}, {"B.WAV", true}, {"a.ogg", false}, {"a.mp3", false}, {"a.wav.txt", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.name, wav);  // WAV bytes under every name: only the WAV reader reads them
+    int length = 0, channels = 0, format = 0, rate = 0;
+    unsigned char* samples =
+        game->LoadAudioData(String(c.name), &length, &channels, &format, &rate);
+    EXPECT_EQ(samples != nullptr, c.read);
+    if (samples) {
+      EXPECT_EQ(length, 100);
+      EXPECT_EQ(channels, 1);
+      EXPECT_EQ(format, 2);
+      EXPECT_EQ(rate, 8000);
+    }
+    std::free(samples);
+  }
+
+  if (access("/usr/bin/oggenc", X_OK) != 0) GTEST_SKIP() << "oggenc not installed";
+  Write("music.wav", MakeWav(8000));
+  ASSERT_EQ(run_process({"/usr/bin/oggenc", "-Q", "-o", "MUSIC.OGG", "music.wav"}, "").exit_code,
+            0);
+  int length = 0, channels = 0, format = 0, rate = 0;
+  unsigned char* samples =
+      game->LoadAudioData(String("MUSIC.OGG"), &length, &channels, &format, &rate);
+  ASSERT_NE(samples, nullptr);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(format, 2);
+  EXPECT_EQ(rate, 8000);
+  std::free(samples);
+}
+
+// ---------------------------------------------------------------------------
+// The state file
+// ---------------------------------------------------------------------------
+
+TEST_F(FilesTest, StateFileHoldsExactlyTheUtf8Bytes) {
+  struct Case {
+    std::u16string state;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {u"\u0041\u00E9\u20AC", "\x41\xC3\xA9\xE2\x82\xAC"},
+      {u"", ""},
+      {u"KESP_v2.0|1|", "KESP_v2.0|1|"},
+  };
+  for (const Case& c : cases) {
+    const String state(c.state.data(), static_cast<int>(c.state.size()));
+    EXPECT_EQ(game->SaveState(state), 0);
+    EXPECT_EQ(Read(".velmostate"), c.bytes);
+    EXPECT_EQ(game->LoadState(), state);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{".velmostate"});  // no temporary left
+}
+
+TEST_F(FilesTest, NoStateFileLoadsEmpty) {
+  EXPECT_EQ(game->LoadState(), String());
+}
+
+TEST_F(FilesTest, FailedSaveLeavesThePreviousStateLoadable) {
+  const String previous(u"KESP_v2.0|previous|");
+  ASSERT_EQ(game->SaveState(previous), 0);
+
+  // The disk fills up midway: no file may grow beyond 1000 bytes.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limited = old;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const String big(std::u16string(5000, u'x').c_str());
+  const int result = game->SaveState(big);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_EQ(result, -2);
+  EXPECT_EQ(game->LoadState(), previous);
+  EXPECT_EQ(Entries(), std::vector<std::string>{".velmostate"});
+}
+
+TEST_F(FilesTest, SaveIntoAFolderThatIsGoneFailsToOpen) {
+  ASSERT_EQ(game->SaveState(String("kept")), 0);
+  const fs::path gone = dir / "gone";
+  fs::create_directories(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  fs::current_path(dir);
+  EXPECT_EQ(game->LoadState(), String("kept"));
+}
+
+TEST_F(FilesTest, SavedStateKeepsOrdinaryPermissions) {
+  const mode_t mask = umask(022);
+  ASSERT_EQ(game->SaveState(String("x")), 0);
+  umask(mask);
+  EXPECT_EQ(fs::status(".velmostate").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}

@@ -1,0 +1,772 @@
+// The batch renderer drawing into a hidden window on Mesa and read back: vertices and
+// colours as they join the batch, pixel coverage, blending, scissor, ovals, batching
+// (counted OpenGL draw calls), textured quads, screen read-back and image loading.
+
+#include "host/graphics.h"
+
+#include <GLFW/glfw3.h>  // OpenGL state queries
+#include <gtest/gtest.h>
+#include <stb_image_write.h>  // writes the PNG that LoadSurface reads
+#include <unistd.h>           // getpid for the temporary folder's name
+
+#include <cmath>       // cosf, sinf for rotations
+#include <cstdlib>     // malloc for surface pixels
+#include <cstring>     // memcpy of packed colours
+#include <filesystem>  // temporary image file
+#include <functional>  // drawing steps in case tables
+#include <string>
+#include <vector>
+
+#include "host/game.h"  // QVGlfwGame: the host's image loader
+#include "support/gl_window.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xffffff;
+
+// A device inside a frame over the test window: white, opaque, identity matrix, and a
+// black screen, as the framework leaves it before the game draws.
+class GraphicsTest : public GlWindowTest {
+ protected:
+  gxtkGraphics* g = nullptr;
+
+  void SetUp() override {
+    GlWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    g = new gxtkGraphics();
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(0, 0, 0);
+  }
+
+  // Draw calls the renderer makes while `step` runs.
+  static long long CallsDuring(const std::function<void()>& step) {
+    const long long before = renderer_draw_calls;
+    step();
+    return renderer_draw_calls - before;
+  }
+
+  // Window pixels in the rectangle whose colour is `rgb`.
+  int CountPixels(int x, int y, int w, int h, uint32_t rgb) const {
+    int n = 0;
+    for (uint32_t p : ReadRgb(x, y, w, h)) n += p == rgb;
+    return n;
+  }
+
+  // Fails for each pixel of the rectangle whose colour differs from what `expected`
+  // gives for it (reports the first few).
+  void ExpectPixels(int x, int y, int w, int h,
+                    const std::function<uint32_t(int, int)>& expected) const {
+    const std::vector<uint32_t> got = ReadRgb(x, y, w, h);
+    int faults = 0;
+    for (int row = 0; row < h; ++row) {
+      for (int col = 0; col < w; ++col) {
+        const uint32_t want = expected(x + col, y + row);
+        const uint32_t have = got[static_cast<size_t>(row) * w + col];
+        if (want != have && ++faults <= 5) {
+          ADD_FAILURE() << "pixel (" << x + col << ", " << y + row << ") is " << std::hex << have
+                        << ", expected " << want;
+        }
+      }
+    }
+    EXPECT_EQ(faults, 0);
+  }
+};
+
+// An RGBA surface whose texel (i, j) is rgba(i, j) as 0xRRGGBBAA, not premultiplied.
+gxtkSurface* MakeRgbaSurface(int w, int h, const std::function<uint32_t(int, int)>& rgba) {
+  auto* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(w) * h * 4));
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      const uint32_t c = rgba(i, j);
+      unsigned char* p = pixels + (static_cast<size_t>(j) * w + i) * 4;
+      p[0] = c >> 24;
+      p[1] = (c >> 16) & 0xff;
+      p[2] = (c >> 8) & 0xff;
+      p[3] = c & 0xff;
+    }
+  }
+  auto* s = new gxtkSurface();
+  s->SetData(pixels, w, h, 4);
+  return s;
+}
+
+Array<float> Floats(std::initializer_list<float> values) {
+  return MakeArray(values);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and colour
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, ConstructionReadsWindowSizeAndFillsQuadTable) {
+  EXPECT_EQ(g->Width(), kWidth);
+  EXPECT_EQ(g->Height(), kHeight);
+  EXPECT_EQ(g->primCount, 0);
+  const uint16_t first[6] = {0, 1, 2, 0, 2, 3};
+  const uint16_t last[6] = {1020, 1021, 1022, 1020, 1022, 1023};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(g->quadIndices[k], first[k]);
+    EXPECT_EQ(g->quadIndices[255 * 6 + k], last[k]);
+  }
+
+  // Without a window (no current context) the size is 0 until a frame begins.
+  glfwMakeContextCurrent(nullptr);
+  gxtkGraphics* early = new gxtkGraphics();
+  glfwMakeContextCurrent(window);
+  EXPECT_EQ(early->Width(), 0);
+  EXPECT_EQ(early->Height(), 0);
+  EXPECT_EQ(early->BeginRender(), 1);
+  EXPECT_EQ(early->Width(), kWidth);
+  EXPECT_EQ(early->Height(), kHeight);
+}
+
+TEST_F(GraphicsTest, PacksColourPremultipliedInMemoryOrderRgba) {
+  struct Case {
+    float r, g, b, alpha;
+    unsigned char bytes[4];  // R, G, B, A as they lie in memory
+  };
+  const Case cases[] = {
+      {255, 255, 255, 1, {255, 255, 255, 255}}, {200, 100, 50, 0.5f, {100, 50, 25, 127}},
+      {10, 20, 30, 1, {10, 20, 30, 255}},       {255, 128, 0, 0, {0, 0, 0, 0}},
+      {255, 255, 255, 0.25f, {63, 63, 63, 63}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b << " alpha " << c.alpha);
+    g->SetAlpha(c.alpha);
+    g->SetColor(c.r, c.g, c.b);
+    unsigned char bytes[4];
+    memcpy(bytes, &g->color, 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(bytes[k], c.bytes[k]) << "byte " << k;
+    EXPECT_EQ(g->color,
+              (uint32_t(c.bytes[3]) << 24) | (c.bytes[2] << 16) | (c.bytes[1] << 8) | c.bytes[0]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Vertices
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, DrawingCallsAppendExactVertices) {
+  // 64 x 32 is a texture size every OpenGL accepts, so the scales are exact.
+  gxtkSurface* s = g->CreateSurface(64, 32);
+  ASSERT_EQ(s->uscale, 1.0f / 64);
+  ASSERT_EQ(s->vscale, 1.0f / 32);
+
+  struct V {
+    float x, y, u = 0, v = 0;  // u, v only checked for textured primitives
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    int type;
+    bool textured;
+    std::vector<V> vertices;
+  };
+  const float c30 = std::cos(0.5235988f), s30 = std::sin(0.5235988f);
+  const Case cases[] = {
+      {"point", [&] { g->DrawPoint(10, 10); }, 1, false, {{10.5f, 10.5f}}},
+      {"line", [&] { g->DrawLine(1, 2, 3, 4); }, 2, false, {{1.5f, 2.5f}, {3.5f, 4.5f}}},
+      {"rect",
+       [&] { g->DrawRect(10, 10, 1, 1); },
+       4,
+       false,
+       {{10, 10}, {11, 10}, {11, 11}, {10, 11}}},
+      {"rect scaled and moved",
+       [&] {
+         g->SetMatrix(2, 0, 0, 2, 5, 7);
+         g->DrawRect(1, 1, 2, 3);
+       },
+       4,
+       false,
+       {{7, 9}, {11, 9}, {11, 15}, {7, 15}}},
+      {"point turned a quarter",  // x axis (0, 1), y axis (-1, 0)
+       [&] {
+         g->SetMatrix(0, 1, -1, 0, 100, 0);
+         g->DrawPoint(10, 20);
+       },
+       1,
+       false,
+       {{80.5f, 10.5f}}},
+      {"line turned 30 degrees",
+       [&] {
+         g->SetMatrix(c30, s30, -s30, c30, 0, 0);
+         g->DrawLine(10, 0, 0, 10);
+       },
+       2,
+       false,
+       {{c30 * 10 + 0.5f, s30 * 10 + 0.5f}, {-s30 * 10 + 0.5f, c30 * 10 + 0.5f}}},
+      {"poly of one point has no half-pixel offset",
+       [&] {
+         g->DrawPoly(Floats({3, 4}));
+       },
+       1,
+       false,
+       {{3, 4}}},
+      {"poly of 8 floats is a quad",
+       [&] {
+         g->DrawPoly(Floats({0, 0, 4, 0, 4, 4, 0, 4}));
+       },
+       4,
+       false,
+       {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
+      {"poly of 11 floats is a pentagon, odd float ignored",
+       [&] {
+         g->DrawPoly(Floats({0, 0, 2, 0, 3, 2, 1, 3, -1, 2, 99}));
+       },
+       5,
+       false,
+       {{0, 0}, {2, 0}, {3, 2}, {1, 3}, {-1, 2}}},
+      {"whole surface",
+       [&] { g->DrawSurface(s, 5, 6); },
+       4,
+       true,
+       {{5, 6, 0, 0}, {69, 6, 1, 0}, {69, 38, 1, 1}, {5, 38, 0, 1}}},
+      {"surface rectangle",
+       [&] { g->DrawSurface2(s, 0, 0, 16, 8, 32, 16); },
+       4,
+       true,
+       {{0, 0, 0.25f, 0.25f},
+        {32, 0, 0.75f, 0.25f},
+        {32, 16, 0.75f, 0.75f},
+        {0, 16, 0.25f, 0.75f}}},
+      {"textured triangle",
+       [&] {
+         g->DrawPoly2(Floats({0, 0, 0, 0, 10, 0, 16, 0, 10, 10, 16, 8}), s, 16, 8);
+       },
+       3,
+       true,
+       {{0, 0, 0.25f, 0.25f}, {10, 0, 0.5f, 0.25f}, {10, 10, 0.5f, 0.5f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->Cls(0, 0, 0);  // empty batch
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    c.draw();
+    ASSERT_EQ(g->primType, c.type);
+    ASSERT_EQ(g->primCount, static_cast<int>(c.vertices.size()));
+    EXPECT_EQ(g->primSurf, c.textured ? s : nullptr);
+    for (size_t k = 0; k < c.vertices.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "vertex " << k);
+      EXPECT_FLOAT_EQ(g->vertices[k].x, c.vertices[k].x);
+      EXPECT_FLOAT_EQ(g->vertices[k].y, c.vertices[k].y);
+      EXPECT_EQ(g->vertices[k].color, g->color);
+      if (c.textured) {
+        EXPECT_FLOAT_EQ(g->vertices[k].u, c.vertices[k].u);
+        EXPECT_FLOAT_EQ(g->vertices[k].v, c.vertices[k].v);
+      }
+    }
+  }
+}
+
+TEST_F(GraphicsTest, MatrixAndColourApplyToVerticesAsTheyJoin) {
+  g->SetColor(255, 0, 0);
+  g->DrawRect(0, 0, 1, 1);
+  const uint32_t red = g->color;
+  g->SetMatrix(1, 0, 0, 1, 50, 0);
+  g->SetColor(0, 0, 255);
+  g->DrawRect(0, 0, 1, 1);
+  ASSERT_EQ(g->primCount, 8);  // neither change drew the batch
+  EXPECT_EQ(g->vertices[0].color, red);
+  EXPECT_EQ(g->vertices[0].x, 0);
+  EXPECT_EQ(g->vertices[4].color, g->color);
+  EXPECT_EQ(g->vertices[4].x, 50);
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, PrimitivesCoverExactPixels) {
+  g->DrawRect(10, 10, 1, 1);
+  g->DrawRect(100, 50, 20, 10);
+  g->DrawRect(130.0f, 50.0f, 2.5f, 1.0f);  // centre 132.5 lies on the right edge: out
+  g->DrawPoint(30, 30);
+  g->DrawLine(40, 70, 50, 70);  // ends at the centre of pixel 50: not lit
+  g->DrawLine(60, 70, 60, 75);
+  g->EndRender();
+  ExpectPixels(0, 0, 200, 100, [](int x, int y) {
+    const bool lit = (x == 10 && y == 10) || (x >= 100 && x < 120 && y >= 50 && y < 60) ||
+                     (x >= 130 && x < 132 && y == 50) || (x == 30 && y == 30) ||
+                     (y == 70 && x >= 40 && x < 50) || (x == 60 && y >= 70 && y < 75);
+    return lit ? kWhite : kBlack;
+  });
+}
+
+TEST_F(GraphicsTest, BlendsPremultipliedOrAdditive) {
+  struct Case {
+    const char* name;
+    float back[3];
+    int blend;
+    float rgb[3];
+    float alpha;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"opaque over", {0, 0, 255}, 0, {0, 255, 0}, 1, 0x00ff00},
+      // src (127, 0, 0, 127) + dst * (1 - 127/255)
+      {"half red over blue", {0, 0, 255}, 0, {255, 0, 0}, 0.5f, 0x7f0080},
+      {"transparent leaves the screen", {10, 20, 30}, 0, {255, 255, 255}, 0, 0x0a141e},
+      {"additive red on blue", {0, 0, 255}, 1, {255, 0, 0}, 1, 0xff00ff},
+      {"additive half green", {0, 0, 255}, 1, {0, 255, 0}, 0.5f, 0x007fff},
+      {"additive saturates", {128, 128, 128}, 1, {255, 255, 255}, 1, 0xffffff},
+      {"other modes blend premultiplied", {0, 0, 255}, 7, {255, 0, 0}, 0.5f, 0x7f0080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->SetBlend(0);
+    g->Cls(c.back[0], c.back[1], c.back[2]);
+    g->SetBlend(c.blend);
+    g->SetColor(c.rgb[0], c.rgb[1], c.rgb[2]);
+    g->SetAlpha(c.alpha);
+    g->DrawRect(20, 20, 10, 10);
+    g->EndRender();
+    const uint32_t got = PixelAt(25, 25);
+    for (int shift : {16, 8, 0}) {
+      const int have = (got >> shift) & 0xff, want = (c.expected >> shift) & 0xff;
+      EXPECT_NEAR(have, want, 1) << "channel at bit " << shift << " of " << std::hex << got;
+    }
+  }
+}
+
+TEST_F(GraphicsTest, ScissorTurnsTopLeftBoxIntoGlBoxAndClips) {
+  GLint box[4];
+  g->SetScissor(0, 0, 100, 100);
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 380, 100, 100}));
+
+  g->SetScissor(0, 0, kWidth, kHeight);
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+
+  // A rectangle drawn before the scissor changes is drawn unclipped.
+  g->DrawRect(300, 300, 4, 4);
+  EXPECT_EQ(CallsDuring([&] { g->SetScissor(20, 30, 40, 50); }), 1);
+  g->DrawRect(0, 0, kWidth, kHeight);
+  g->SetScissor(0, 0, kWidth, kHeight);
+  g->EndRender();
+  ExpectPixels(0, 0, 320, 320, [](int x, int y) {
+    const bool lit =
+        (x >= 20 && x < 60 && y >= 30 && y < 80) || (x >= 300 && x < 304 && y >= 300 && y < 304);
+    return lit ? kWhite : kBlack;
+  });
+
+  // On a high-density display the box is scaled to the framebuffer's pixels.
+  g->fbWidth = 2 * kWidth;
+  g->fbHeight = 2 * kHeight;
+  g->SetScissor(20, 30, 40, 50);
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{40, 800, 80, 100}));
+  g->SetScissor(0, 0, kWidth, kHeight);
+}
+
+// ---------------------------------------------------------------------------
+// Ovals
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, OvalSegmentsFollowOnScreenRadii) {
+  const float c30 = std::cos(0.5235988f), s30 = std::sin(0.5235988f);
+  struct Case {
+    const char* name;
+    float w, h;
+    float m[6];
+    int segments;
+  };
+  const Case cases[] = {
+      {"4 x 4", 4, 4, {1, 0, 0, 1, 0, 0}, 12},
+      {"12 x 11 (n = 11)", 12, 11, {1, 0, 0, 1, 0, 0}, 12},
+      {"13 x 13 (n = 13)", 13, 13, {1, 0, 0, 1, 0, 0}, 12},
+      {"30 x 30", 30, 30, {1, 0, 0, 1, 0, 0}, 28},
+      {"-30 x -30", -30, -30, {1, 0, 0, 1, 0, 0}, 28},
+      {"30 x 30 rotated", 30, 30, {c30, s30, -s30, c30, 40, 40}, 28},
+      {"30 x 30 scaled 2", 30, 30, {2, 0, 0, 2, 0, 0}, 60},
+      {"30 x 30 stretched in x", 30, 30, {3, 0, 0, 1, 0, 0}, 60},
+      {"2040 x 8 (n = 1024)", 2040, 8, {1, 0, 0, 1, 0, 0}, 1024},
+      {"2038 x 8 (n = 1023)", 2038, 8, {1, 0, 0, 1, 0, 0}, 1020},
+      {"3000 x 3000", 3000, 3000, {1, 0, 0, 1, 0, 0}, 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->Cls(0, 0, 0);
+    g->SetMatrix(c.m[0], c.m[1], c.m[2], c.m[3], c.m[4], c.m[5]);
+    g->DrawOval(100, 200, c.w, c.h);
+    EXPECT_EQ(g->primType, c.segments);
+    EXPECT_EQ(g->primCount, c.segments);
+    EXPECT_EQ(g->primSurf, nullptr);
+  }
+
+  // The fan starts at the rightmost point and runs counter-clockwise on screen (up first).
+  g->Cls(0, 0, 0);
+  g->SetMatrix(1, 0, 0, 1, 0, 0);
+  g->DrawOval(100, 200, 30, 26);
+  ASSERT_EQ(g->primType, 28);
+  EXPECT_FLOAT_EQ(g->vertices[0].x, 130);
+  EXPECT_FLOAT_EQ(g->vertices[0].y, 213);
+  EXPECT_NEAR(g->vertices[7].x, 115, 1e-4);
+  EXPECT_NEAR(g->vertices[7].y, 200, 1e-4);
+  EXPECT_NEAR(g->vertices[14].x, 100, 1e-4);
+  EXPECT_NEAR(g->vertices[21].y, 226, 1e-4);
+}
+
+TEST_F(GraphicsTest, OvalFillsItsEllipse) {
+  g->DrawOval(200, 100, 40, 20);
+  g->EndRender();
+  EXPECT_EQ(PixelAt(220, 110), kWhite);  // centre
+  EXPECT_EQ(PixelAt(201, 110), kWhite);  // near the left and right ends
+  EXPECT_EQ(PixelAt(238, 110), kWhite);
+  EXPECT_EQ(PixelAt(220, 101), kWhite);  // near the top and bottom
+  EXPECT_EQ(PixelAt(220, 118), kWhite);
+  for (auto [x, y] : {std::pair{201, 101}, {238, 101}, {201, 118}, {238, 118}}) {
+    EXPECT_EQ(PixelAt(x, y), kBlack) << "corner " << x << "," << y;
+  }
+  EXPECT_EQ(CountPixels(190, 90, 60, 40, kWhite), CountPixels(200, 100, 40, 20, kWhite));
+  // A filled ellipse of radii 20 and 10 covers about pi * 200 pixels.
+  EXPECT_NEAR(CountPixels(200, 100, 40, 20, kWhite), 628, 20);
+}
+
+// ---------------------------------------------------------------------------
+// Batching
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, ThreeHundredRectanglesTakeOneFullCallAndOneOfTheRest) {
+  // 1 x 1 rectangles on a 3-pixel grid, 20 to a row.
+  auto rect = [&](int i) { g->DrawRect(3.0f * (i % 20), 3.0f * (i / 20), 1, 1); };
+  EXPECT_EQ(CallsDuring([&] {
+              for (int i = 0; i < 256; ++i) rect(i);
+            }),
+            0);
+  EXPECT_EQ(g->primCount, 1024);
+  EXPECT_EQ(CallsDuring([&] { rect(256); }), 1);  // 256 quads drawn, the 257th starts anew
+  EXPECT_EQ(g->primCount, 4);
+  EXPECT_EQ(CallsDuring([&] {
+              for (int i = 257; i < 300; ++i) rect(i);
+            }),
+            0);
+  EXPECT_EQ(g->primCount, 44 * 4);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+  EXPECT_EQ(g->primCount, 0);
+  EXPECT_EQ(CountPixels(0, 0, 60, 45, kWhite), 300);
+  EXPECT_EQ(PixelAt(3 * 19, 3 * 14), kWhite);  // the last one
+}
+
+TEST_F(GraphicsTest, BatchBreaksOnlyOnKindTextureOrRoom) {
+  gxtkSurface* one = MakeRgbaSurface(8, 8, [](int, int) { return 0xffffffffu; });
+  gxtkSurface* two = MakeRgbaSurface(8, 8, [](int, int) { return 0xffffffffu; });
+  const Array<float> pentagon = Floats({0, 0, 2, 0, 3, 2, 1, 3, -1, 2});
+  const Array<float> hexagon = Floats({0, 0, 2, 0, 3, 2, 1, 3, -1, 2, -1, 1});
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    long long callsBeforeEnd;
+    long long callsInAll;
+  };
+  const Case cases[] = {
+      {"rectangle then line",
+       [&] {
+         g->DrawRect(0, 0, 4, 4);
+         g->DrawLine(0, 0, 4, 4);
+       },
+       1, 2},
+      {"line then line",
+       [&] {
+         g->DrawLine(0, 0, 4, 4);
+         g->DrawLine(4, 4, 8, 0);
+       },
+       0, 1},
+      {"point then point",
+       [&] {
+         g->DrawPoint(1, 1);
+         g->DrawPoint(2, 2);
+       },
+       0, 1},
+      {"two images of one surface",
+       [&] {
+         g->DrawSurface(one, 0, 0);
+         g->DrawSurface2(one, 10, 0, 0, 0, 4, 4);
+       },
+       0, 1},
+      {"images of two surfaces",
+       [&] {
+         g->DrawSurface(one, 0, 0);
+         g->DrawSurface(two, 10, 0);
+       },
+       1, 2},
+      {"image then rectangle",
+       [&] {
+         g->DrawSurface(one, 0, 0);
+         g->DrawRect(0, 0, 4, 4);
+       },
+       1, 2},
+      {"rectangle and 8-float polygon share the quad table",
+       [&] {
+         g->DrawRect(0, 0, 4, 4);
+         g->DrawPoly(Floats({0, 0, 4, 0, 4, 4, 0, 4}));
+       },
+       0, 1},
+      {"two pentagons: one batch, one fan each",
+       [&] {
+         g->DrawPoly(pentagon);
+         g->DrawPoly(pentagon);
+       },
+       0, 2},
+      {"pentagon then hexagon",
+       [&] {
+         g->DrawPoly(pentagon);
+         g->DrawPoly(hexagon);
+       },
+       1, 2},
+      {"two ovals of 28 segments",
+       [&] {
+         g->DrawOval(0, 0, 30, 30);
+         g->DrawOval(40, 0, 30, 30);
+       },
+       0, 2},
+      {"two full-size ovals do not fit one batch",
+       [&] {
+         g->DrawOval(0, 0, 3000, 3000);
+         g->DrawOval(0, 0, 3000, 3000);
+       },
+       1, 2},
+      {"colour, alpha and matrix changes keep the batch",
+       [&] {
+         g->DrawRect(0, 0, 4, 4);
+         g->SetColor(255, 0, 0);
+         g->SetAlpha(0.5f);
+         g->SetMatrix(2, 0, 0, 2, 1, 1);
+         g->DrawRect(0, 0, 4, 4);
+         g->SetMatrix(1, 0, 0, 1, 0, 0);
+         g->SetColor(255, 255, 255);
+         g->SetAlpha(1);
+       },
+       0, 1},
+      {"blend change draws what is pending",
+       [&] {
+         g->DrawRect(0, 0, 4, 4);
+         g->SetBlend(1);
+         g->DrawRect(0, 0, 4, 4);
+         g->SetBlend(0);
+       },
+       2, 2},
+      {"scissor change draws what is pending",
+       [&] {
+         g->DrawRect(0, 0, 4, 4);
+         g->SetScissor(0, 0, 10, 10);
+         g->SetScissor(0, 0, kWidth, kHeight);
+       },
+       1, 1},
+      {"Cls drops what is pending",
+       [&] {
+         g->DrawRect(0, 0, 4, 4);
+         g->Cls(0, 0, 0);
+       },
+       0, 0},
+      {"empty and oversized polygons draw nothing",
+       [&] {
+         g->DrawPoly(Array<float>());
+         g->DrawPoly(Floats({7}));
+         g->DrawPoly(Array<float>(2 * 1025));
+         g->DrawPoly2(Floats({1, 2, 3}), one, 0, 0);
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->Cls(0, 0, 0);
+    EXPECT_EQ(CallsDuring(c.draw), c.callsBeforeEnd);
+    EXPECT_EQ(c.callsBeforeEnd + CallsDuring([&] { g->EndRender(); }), c.callsInAll);
+  }
+}
+
+TEST_F(GraphicsTest, ClsDropsUndrawnVerticesAndClears) {
+  g->DrawRect(0, 0, 50, 50);
+  g->Cls(0, 0, 255);
+  g->EndRender();
+  EXPECT_EQ(PixelAt(10, 10), 0x0000ffu);
+  EXPECT_EQ(PixelAt(600, 400), 0x0000ffu);
+}
+
+// ---------------------------------------------------------------------------
+// Textures
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, TexturedQuadsSampleTheRightTexels) {
+  // Texel (i, j) of a 4 x 4 image: red 60i + 15, green 60j + 15, blue 200, opaque; the
+  // texel (3, 3) is half-transparent pure red.
+  auto texel = [](int i, int j) -> uint32_t {
+    if (i == 3 && j == 3) return 0xff000080u;
+    return (uint32_t(60 * i + 15) << 24) | (uint32_t(60 * j + 15) << 16) | (200u << 8) | 0xffu;
+  };
+  gxtkSurface* s = MakeRgbaSurface(4, 4, texel);
+  s->Bind();
+  auto rgb = [&](int i, int j) {
+    if (i == 3 && j == 3) return 0x800000u;  // premultiplied red over black
+    return texel(i, j) >> 8;
+  };
+
+  // Whole surface, each texel 8 x 8 pixels at (40, 40).
+  g->SetMatrix(8, 0, 0, 8, 40, 40);
+  g->DrawSurface(s, 0, 0);
+  // Texels (1, 2) and (2, 2) only, at (200, 40).
+  g->SetMatrix(8, 0, 0, 8, 200, 40);
+  g->DrawSurface2(s, 0, 0, 1, 2, 2, 1);
+  // Tinted by the vertex colour: texel (3, 0) times opaque red keeps only its red.
+  g->SetMatrix(1, 0, 0, 1, 0, 0);
+  g->SetColor(255, 0, 0);
+  g->DrawSurface2(s, 300, 40, 3, 0, 1, 1);
+  g->SetColor(255, 255, 255);
+  // A textured triangle over texel (2, 1), drawn with its pixel coordinates.
+  g->SetMatrix(8, 0, 0, 8, 400, 40);
+  g->DrawPoly2(Floats({0, 0, 2, 1, 1, 0, 3, 1, 0, 1, 2, 2}), s, 0, 0);
+  // Untextured again: texturing is off for this batch.
+  g->SetMatrix(1, 0, 0, 1, 0, 0);
+  g->DrawRect(500, 40, 4, 4);
+  g->EndRender();
+
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(PixelAt(40 + 8 * i + 4, 40 + 8 * j + 4), rgb(i, j)) << "texel " << i << "," << j;
+    }
+  }
+  EXPECT_EQ(PixelAt(204, 44), rgb(1, 2));
+  EXPECT_EQ(PixelAt(212, 44), rgb(2, 2));
+  EXPECT_EQ(PixelAt(220, 44), kBlack);
+  EXPECT_EQ(PixelAt(300, 40), (texel(3, 0) >> 24) << 16);  // red channel only
+  EXPECT_EQ(PixelAt(401, 41), rgb(2, 1));
+  EXPECT_EQ(PixelAt(501, 41), kWhite);
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing pixels
+// ---------------------------------------------------------------------------
+
+TEST_F(GraphicsTest, ReadPixelsGivesArgbRowsTopFirst) {
+  g->SetColor(255, 0, 0);
+  g->DrawRect(10, 10, 1, 1);
+  g->SetColor(0, 0, 255);
+  g->DrawRect(11, 10, 1, 1);
+  g->SetColor(0, 255, 0);
+  g->DrawRect(10, 11, 2, 1);
+  // Still in the batch: ReadPixels draws it first.
+  Array<int> out(8);
+  for (int& p : out) p = 7;
+  EXPECT_EQ(CallsDuring([&] { g->ReadPixels(out, 10, 10, 2, 2, 1, 4); }), 1);
+  const std::vector<uint32_t> expected = {7, 0xffff0000, 0xff0000ff, 7,
+                                          7, 0xff00ff00, 0xff00ff00, 7};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(static_cast<uint32_t>(out[k]), expected[k]) << k;
+}
+
+TEST_F(GraphicsTest, WritePixels2WritesRgbaSurfacesOnly) {
+  gxtkSurface* s = g->CreateSurface(4, 2);
+  ASSERT_EQ(s->data, nullptr);
+  // Rows of three ints, the rectangle starting at index 1.
+  Array<int> src(7);
+  src[1] = static_cast<int>(0xffff0000u);  // opaque red
+  src[2] = static_cast<int>(0x8000ff00u);  // half green
+  src[4] = static_cast<int>(0xff0000ffu);  // opaque blue
+  src[5] = static_cast<int>(0x00ffffffu);  // transparent white
+  g->WritePixels2(s, src, 1, 0, 2, 2, 1, 3);
+  ASSERT_NE(s->data, nullptr);
+  const unsigned char row0[8] = {255, 0, 0, 255, 0, 128, 0, 128};
+  const unsigned char row1[8] = {0, 0, 255, 255, 0, 0, 0, 0};
+  EXPECT_EQ(0, memcmp(s->data + 4, row0, 8));
+  EXPECT_EQ(0, memcmp(s->data + 16 + 4, row1, 8));
+
+  g->Cls(0, 0, 0);
+  g->DrawSurface2(s, 50, 50, 1, 0, 2, 2);
+  g->EndRender();
+  EXPECT_EQ(PixelAt(50, 50), 0xff0000u);
+  EXPECT_EQ(PixelAt(51, 50), 0x008000u);
+  EXPECT_EQ(PixelAt(50, 51), 0x0000ffu);
+  EXPECT_EQ(PixelAt(51, 51), kBlack);
+
+  // An RGB surface is left unchanged.
+  auto* rgb = static_cast<unsigned char*>(malloc(4 * 2 * 3));
+  memset(rgb, 9, 4 * 2 * 3);
+  auto* t = new gxtkSurface();
+  t->SetData(rgb, 4, 2, 3);
+  g->WritePixels2(t, src, 0, 0, 2, 2, 1, 3);
+  for (int k = 0; k < 4 * 2 * 3; ++k) ASSERT_EQ(t->data[k], 9) << k;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------
+
+// The host's image loader over a PNG written into a temporary folder.
+class LoadSurfaceTest : public GraphicsTest {
+ protected:
+  std::filesystem::path dir;
+  QVGlfwGame* host = nullptr;
+
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir =
+        std::filesystem::temp_directory_path() / ("pellory_surface_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    host = new QVGlfwGame();
+  }
+
+  void TearDown() override {
+    delete host;
+    QVGame::_game = nullptr;
+    QVGlfwGame::_glfwGame = nullptr;
+    std::filesystem::remove_all(dir);
+    GraphicsTest::TearDown();
+  }
+
+  String PathOf(const char* name) const { return String((dir / name).string().c_str()); }
+};
+
+TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
+  // 3 x 2 RGBA: a half-transparent pixel among opaque ones.
+  const unsigned char png[3 * 2 * 4] = {200, 100, 50,  128, 255, 0,  0,  255, 0, 255, 0, 255,
+                                        0,   0,   255, 255, 10,  20, 30, 255, 0, 0,   0, 0};
+  ASSERT_TRUE(stbi_write_png((dir / "a.png").string().c_str(), 3, 2, 4, png, 3 * 4));
+
+  gxtkSurface* s = g->LoadSurface(PathOf("a.png"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Width(), 3);
+  EXPECT_EQ(s->Height(), 2);
+  EXPECT_EQ(s->depth, 4);
+  EXPECT_EQ(s->format, GL_RGBA);
+  EXPECT_EQ(s->seq, glfwGraphicsSeq);  // texture made at once
+  EXPECT_TRUE(glIsTexture(s->texture));
+  const unsigned char first[4] = {100, 50, 25, 128};
+  EXPECT_EQ(0, memcmp(s->data, first, 4));
+
+  g->SetMatrix(4, 0, 0, 4, 0, 0);
+  g->DrawSurface(s, 10, 10);
+  g->EndRender();
+  EXPECT_EQ(PixelAt(41, 41), 0x643219u);  // (100, 50, 25) over black
+  EXPECT_EQ(PixelAt(45, 41), 0xff0000u);
+  EXPECT_EQ(PixelAt(41, 45), 0x0000ffu);
+  EXPECT_EQ(PixelAt(53, 45), kBlack);
+}
+
+TEST_F(LoadSurfaceTest, UnsafeLoadFillsPixelsWithoutTexture) {
+  const unsigned char grey[2 * 2] = {1, 2, 3, 4};
+  ASSERT_TRUE(stbi_write_png((dir / "g.png").string().c_str(), 2, 2, 1, grey, 2));
+  auto* s = new gxtkSurface();
+  ASSERT_TRUE(g->LoadSurface__UNSAFE__(s, PathOf("g.png")));
+  EXPECT_EQ(s->depth, 1);
+  EXPECT_EQ(s->format, GL_LUMINANCE);
+  EXPECT_EQ(s->seq, -1);
+  EXPECT_EQ(0, memcmp(s->data, grey, 4));
+  s->OnUnsafeLoadComplete();
+  EXPECT_EQ(s->seq, glfwGraphicsSeq);
+}
+
+TEST_F(LoadSurfaceTest, MissingOrUndecodableFileGivesNull) {
+  EXPECT_EQ(g->LoadSurface(PathOf("absent.png")), nullptr);
+  FILE* f = fopen((dir / "junk.png").string().c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("not an image", f);
+  fclose(f);
+  EXPECT_EQ(g->LoadSurface(PathOf("junk.png")), nullptr);
+}
+
+}  // namespace
