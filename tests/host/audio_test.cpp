@@ -279,12 +279,12 @@ TEST_F(AudioTest, LoadSampleFillsABufferOrFails) {
     int bits, channels, rate;  // bits 0: the load must fail
   };
   auto wav = [](int channels, int bits, int rate, int frames) {
-    WavSpec spec;
-    spec.channels = channels;
-    spec.bits = bits;
-    spec.rate = rate;
-    spec.data = Bytes(static_cast<size_t>(frames) * channels * (bits / 8), 0x40);
-    return make_wav(spec);
+    WavLayout layout;
+    layout.channels = channels;
+    layout.bits = bits;
+    layout.rate = rate;
+    layout.data = Bytes(static_cast<size_t>(frames) * channels * (bits / 8), 0x40);
+    return make_wav(layout);
   };
   const Case cases[] = {
       {"a.wav", wav(1, 8, 8000, 100), 8, 1, 8000},

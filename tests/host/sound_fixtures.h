@@ -38,7 +38,7 @@ struct WavChunk {
 };
 
 // Every field of a WAV file as written. Defaults: 16-bit mono PCM at 22050 Hz.
-struct WavSpec {
+struct WavLayout {
   int audio_format = 1;
   int channels = 1;
   int rate = 22050;
@@ -51,7 +51,7 @@ struct WavSpec {
   const char* tags[4] = {"RIFF", "WAVE", "fmt ", "data"};
 };
 
-inline Bytes make_wav(const WavSpec& s) {
+inline Bytes make_wav(const WavLayout& s) {
   Bytes out;
   put_tag(out, s.tags[0]);
   put_u32(out, 0);  // RIFF size, patched below

@@ -75,18 +75,18 @@ TEST(LoadWav, ReadsPcmOfEachWidthAndChannelCount) {
       {1, 8, 8000, 100}, {2, 8, 11025, 77}, {1, 16, 22050, 300}, {2, 16, 44100, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
-    WavSpec spec;
-    spec.channels = c.channels;
-    spec.bits = c.bits;
-    spec.rate = c.rate;
-    spec.data = pcm_bytes(sine(c.frames, c.channels, 440, c.rate), c.bits);
-    const Loaded r = read_bytes(LoadWAV, make_wav(spec));
+    WavLayout layout;
+    layout.channels = c.channels;
+    layout.bits = c.bits;
+    layout.rate = c.rate;
+    layout.data = pcm_bytes(sine(c.frames, c.channels, 440, c.rate), c.bits);
+    const Loaded r = read_bytes(LoadWAV, make_wav(layout));
     ASSERT_NE(r.block, nullptr);
     EXPECT_EQ(r.outs.length, c.frames);
     EXPECT_EQ(r.outs.channels, c.channels);
     EXPECT_EQ(r.outs.format, c.bits / 8);
     EXPECT_EQ(r.outs.rate, c.rate);
-    EXPECT_EQ(0, memcmp(r.block.get(), spec.data.data(), spec.data.size()));
+    EXPECT_EQ(0, memcmp(r.block.get(), layout.data.data(), layout.data.size()));
   }
 }
 
@@ -107,11 +107,11 @@ TEST(LoadWav, SkipsExtraFormatBytesAndChunksBeforeData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WavSpec spec;
-    spec.format_extra = c.format_extra;
-    spec.before = c.before;
-    spec.data = data;
-    const Loaded r = read_bytes(LoadWAV, make_wav(spec));
+    WavLayout layout;
+    layout.format_extra = c.format_extra;
+    layout.before = c.before;
+    layout.data = data;
+    const Loaded r = read_bytes(LoadWAV, make_wav(layout));
     ASSERT_NE(r.block, nullptr);
     EXPECT_EQ(r.outs.length, 6);
     EXPECT_EQ(0, memcmp(r.block.get(), data.data(), data.size()));
@@ -119,17 +119,17 @@ TEST(LoadWav, SkipsExtraFormatBytesAndChunksBeforeData) {
 }
 
 TEST(LoadWav, LengthCountsWholeFramesOnly) {
-  WavSpec spec;
-  spec.channels = 2;
-  spec.data = Bytes(4 * 5 + 3, 0x11);  // five 16-bit stereo frames and three stray bytes
-  const Loaded r = read_bytes(LoadWAV, make_wav(spec));
+  WavLayout layout;
+  layout.channels = 2;
+  layout.data = Bytes(4 * 5 + 3, 0x11);  // five 16-bit stereo frames and three stray bytes
+  const Loaded r = read_bytes(LoadWAV, make_wav(layout));
   ASSERT_NE(r.block, nullptr);
   EXPECT_EQ(r.outs.length, 5);
 }
 
 TEST(LoadWav, ReadsAnEmptyDataChunk) {
-  WavSpec spec;
-  const Loaded r = read_bytes(LoadWAV, make_wav(spec));
+  WavLayout layout;
+  const Loaded r = read_bytes(LoadWAV, make_wav(layout));
   ASSERT_NE(r.block, nullptr);
   EXPECT_EQ(r.outs.length, 0);
 }
@@ -140,15 +140,15 @@ TEST(LoadWav, WrongTagInAnyByteFails) {
   // the file then ends without data.
   for (int t = 0; t < 4; ++t) {
     for (int i = 0; i < 4; ++i) {
-      WavSpec spec;
-      spec.data = {1, 2, 3, 4};
+      WavLayout layout;
+      layout.data = {1, 2, 3, 4};
       char bent[5];
-      memcpy(bent, spec.tags[t], 5);
+      memcpy(bent, layout.tags[t], 5);
       const char ch = bent[i];
       bent[i] = ch >= 'a' && ch <= 'z' ? ch - 32 : ch >= 'A' && ch <= 'Z' ? ch + 32 : '_';
-      spec.tags[t] = bent;
+      layout.tags[t] = bent;
       SCOPED_TRACE(bent);
-      const Loaded r = read_bytes(LoadWAV, make_wav(spec));
+      const Loaded r = read_bytes(LoadWAV, make_wav(layout));
       EXPECT_EQ(r.block, nullptr);
       EXPECT_TRUE(r.outs.untouched());
     }
@@ -157,9 +157,9 @@ TEST(LoadWav, WrongTagInAnyByteFails) {
 
 TEST(LoadWav, MalformedFilesFail) {
   const Bytes good = [] {
-    WavSpec spec;
-    spec.data = Bytes(64, 1);
-    return make_wav(spec);
+    WavLayout layout;
+    layout.data = Bytes(64, 1);
+    return make_wav(layout);
   }();
   struct Case {
     const char* name;
@@ -167,10 +167,10 @@ TEST(LoadWav, MalformedFilesFail) {
   };
   std::vector<Case> cases;
   auto with = [](auto edit) {
-    WavSpec spec;
-    spec.data = Bytes(64, 1);
-    edit(spec);
-    return make_wav(spec);
+    WavLayout layout;
+    layout.data = Bytes(64, 1);
+    edit(layout);
+    return make_wav(layout);
   };
   auto patched = [&good](size_t at, uint32_t value) {
     Bytes b = good;
@@ -181,22 +181,22 @@ TEST(LoadWav, MalformedFilesFail) {
   cases.push_back({"cut inside the format chunk", Bytes(good.begin(), good.begin() + 30)});
   cases.push_back({"cut inside a chunk header", Bytes(good.begin(), good.begin() + 40)});
   cases.push_back({"data chunk shorter than stated", Bytes(good.begin(), good.end() - 1)});
-  cases.push_back({"no data chunk", with([](WavSpec& s) { s.write_data_chunk = false; })});
-  cases.push_back({"IEEE float format", with([](WavSpec& s) { s.audio_format = 3; })});
-  cases.push_back({"extensible format", with([](WavSpec& s) { s.audio_format = 0xfffe; })});
-  cases.push_back({"zero channels", with([](WavSpec& s) { s.channels = 0; })});
-  cases.push_back({"four bits per sample", with([](WavSpec& s) { s.bits = 4; })});
-  cases.push_back({"zero bits per sample", with([](WavSpec& s) { s.bits = 0; })});
+  cases.push_back({"no data chunk", with([](WavLayout& s) { s.write_data_chunk = false; })});
+  cases.push_back({"IEEE float format", with([](WavLayout& s) { s.audio_format = 3; })});
+  cases.push_back({"extensible format", with([](WavLayout& s) { s.audio_format = 0xfffe; })});
+  cases.push_back({"zero channels", with([](WavLayout& s) { s.channels = 0; })});
+  cases.push_back({"four bits per sample", with([](WavLayout& s) { s.bits = 4; })});
+  cases.push_back({"zero bits per sample", with([](WavLayout& s) { s.bits = 0; })});
   // Stated sizes that the file cannot hold: never allocated or skipped past the end.
   cases.push_back({"negative data size", patched(40, 0xfffffff0u)});
   cases.push_back({"data size near 2 GiB", patched(40, 0x7ffffff0u)});
   cases.push_back({"format chunk size beyond the file", patched(16, 0x7fffff00u)});
   cases.push_back({"negative format chunk size", patched(16, 0x80000000u)});
-  cases.push_back({"skipped chunk beyond the file", with([](WavSpec& s) {
+  cases.push_back({"skipped chunk beyond the file", with([](WavLayout& s) {
                      s.before = {{"LIST", {1, 2}}};
                    })});
   cases.back().file[40] = 0xff;  // LIST size 0xff02: far past the end
-  cases.push_back({"negative skipped chunk size", with([](WavSpec& s) {
+  cases.push_back({"negative skipped chunk size", with([](WavLayout& s) {
                      s.before = {{"LIST", {1, 2}}};
                    })});
   memcpy(&cases.back().file[40], "\xff\xff\xff\xff", 4);
@@ -259,10 +259,10 @@ TEST(LoadOgg, TruncatedStreamReturnsWhatWasDecoded) {
 }
 
 TEST(LoadOgg, NonVorbisFilesFail) {
-  WavSpec spec;
-  spec.data = Bytes(100, 1);
+  WavLayout layout;
+  layout.data = Bytes(100, 1);
   const Bytes ogg = encode_ogg(sine(4000, 1, 440, 8000), 1, 8000);
-  const Bytes inputs[] = {{}, make_wav(spec), Bytes(ogg.begin(), ogg.begin() + 40)};
+  const Bytes inputs[] = {{}, make_wav(layout), Bytes(ogg.begin(), ogg.begin() + 40)};
   for (const Bytes& input : inputs) {
     const Loaded r = read_bytes(LoadOGG, input);
     EXPECT_EQ(r.block, nullptr);
