@@ -185,18 +185,21 @@ TEST_F(HostTest, RealKeyPressArrivesThroughTheWindow) {
   OpenAndStart();
   game->realPump = true;
   const std::string id = std::to_string(glfwGetX11Window(game->window));
-  // The window is mapped asynchronously; focus it once it is viewable.
-  for (int i = 0; i < 100 && !glfwGetWindowAttrib(game->window, GLFW_FOCUSED); ++i) {
-    glfwPollEvents();
+  // Other tests' windows on the same display may take the focus (GLFW focuses each window
+  // it shows when there is no window manager): focus ours and press again until one
+  // press arrives.
+  for (int attempt = 0; attempt < 20 && log_count("key 2 88") == 0; ++attempt) {
     xdotool({"windowfocus", id});
-    glfwPollEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(glfwGetWindowAttrib(game->window, GLFW_FOCUSED)) << "window never got focus";
-  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "x"}));
-  for (int i = 0; i < 200 && log_count("key 2 88") == 0; ++i) {
-    game->UpdateEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 50 && !glfwGetWindowAttrib(game->window, GLFW_FOCUSED); ++i) {
+      glfwPollEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!glfwGetWindowAttrib(game->window, GLFW_FOCUSED)) continue;
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "x"}));
+    for (int i = 0; i < 50 && log_count("key 2 88") == 0; ++i) {
+      game->UpdateEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   EXPECT_EQ(log_count("key 1 88"), 1);
   EXPECT_EQ(log_count("key 3 120"), 1);  // 'x' from the char callback

@@ -131,8 +131,7 @@ TEST(JoystickMap, AxisKindsAndNegativeButtonEntries) {
   };
   const Case cases[] = {
       {0x00, -1, -1},      {0x10, -1, 0},         {0x20, -1, 1},      {0x10, 1, 1},
-      {0x20, 0.5f, 0.25f}, {0x40, 0.75f, -0.75f}, {0x30, 0.6f, 0.6f},  // any other kind reads as
-                                                                       // reported
+      {0x20, 0.5f, 0.25f}, {0x40, 0.75f, -0.75f}, {0x30, 0.6f, 0.6f},  // other kinds: as reported
       {0x10 | 7, 0.3f, 0},  // source beyond the joystick's axes
   };
   for (const Case& c : cases) {

@@ -2,10 +2,13 @@
 // codes and reports of each way out, the first render before the first update, and the
 // data folder found beside the executable.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +16,53 @@
 #include "support/process.h"
 
 namespace fs = std::filesystem;
+
+// A private X server for one test. Without a window manager GLFW gives every window it
+// shows the input focus, so a window that another test shows on a shared display would
+// take the focus from the probe's window, which then suspends and waits for events.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    ssize_t got = 0;
+    while (got < static_cast<ssize_t>(sizeof buffer) - 1) {
+      const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+      if (n <= 0 || std::memchr(buffer, '\n', static_cast<size_t>(got + n))) {
+        got += n > 0 ? n : 0;
+        break;
+      }
+      got += n;
+    }
+    close(fds[0]);
+    if (got > 0) display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // "DISPLAY=:n", or empty when the server did not start.
+  std::string Env() const { return display_.empty() ? "" : "DISPLAY=" + display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
 
 static ProcessResult RunProbe(const std::string& mode, const std::string& program = HOST_GAME_PROBE,
                               std::vector<std::string> env = {}) {
@@ -33,7 +83,9 @@ TEST(StartUp, ExceptionFromTheMainIsReportedWithExitCodeMinusOne) {
 }
 
 TEST(StartUp, RunRendersFirstAndDiesOnAnExceptionFromAnUpdate) {
-  const ProcessResult r = RunProbe("run");
+  const PrivateDisplay display;
+  ASSERT_FALSE(display.Env().empty()) << "Xvfb did not start";
+  const ProcessResult r = RunProbe("run", HOST_GAME_PROBE, {display.Env()});
   EXPECT_EQ(r.exit_code, 255);
   ASSERT_EQ(r.out.rfind("start\nrender\nupdate\n", 0), 0u) << r.out;
   const std::string tail = "update\nVelmo Runtime Error : Uncaught Velmo Exception\n";
