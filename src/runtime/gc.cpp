@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "runtime/errors.h"
@@ -37,6 +38,17 @@ struct Root {
 
 std::vector<Root>& roots() {
   static std::vector<Root> list;
+  return list;
+}
+
+// A block handed out by gc_object_alloc whose constructor has not run yet.
+struct PendingObject {
+  gc_object* object;
+  uint32_t flags;
+};
+
+std::vector<PendingObject>& pending_objects() {
+  static std::vector<PendingObject> list;
   return list;
 }
 
@@ -100,29 +112,44 @@ gc_object* gc_object_alloc(int size) {
 
   void* block = nullptr;
   if (size < 64 && gc_cache[size / 8] != nullptr) {
-    gc_object* cached = gc_cache[size / 8];
-    gc_cache[size / 8] = cached->succ;
-    block = cached;
+    block = gc_cache[size / 8];
+    std::memcpy(&gc_cache[size / 8], block, sizeof(gc_object*));
   } else {
     block = std::malloc(static_cast<std::size_t>(size));
     if (block == nullptr) qv_out_of_memory(size);
   }
 
-  // A bare gc_object holds the header until the real object's constructor runs over it
-  // (that constructor leaves succ, pred and flags as they are).
-  gc_object* p = new (block) gc_object(gc_static_tag{});
-  p->flags = static_cast<uint32_t>(gc_markbit) | static_cast<uint32_t>(size);
-  gc_append(p, gc_unmarked_list);
+  // The new object counts as unreached; its constructor writes these flags and links it.
+  gc_object* p = static_cast<gc_object*>(block);
+  pending_objects().push_back(
+      PendingObject{p, static_cast<uint32_t>(gc_markbit) | static_cast<uint32_t>(size)});
   gc_alloced_bytes += size;
   return p;
+}
+
+void gc_object_adopt(gc_object* p) {
+  // Allocations nest (an argument of a constructor may allocate), and constructors finish
+  // innermost first, so the object is almost always the last one pending.
+  std::vector<PendingObject>& pending = pending_objects();
+  for (std::size_t i = pending.size(); i-- > 0;) {
+    if (pending[i].object == p) {
+      p->flags = pending[i].flags;
+      gc_append(p, gc_unmarked_list);
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  std::fputs("collected object not made by gc_object_alloc\n", stderr);
+  std::abort();
 }
 
 void gc_object_free(void* block, uint32_t size) {
   gc_free_bytes -= static_cast<int32_t>(size);
   if (size < 64) {
-    gc_object* p = static_cast<gc_object*>(block);
-    p->succ = gc_cache[size / 8];
-    gc_cache[size / 8] = p;
+    // The block holds no object any more: the cache links free blocks through their first
+    // word.
+    std::memcpy(block, &gc_cache[size / 8], sizeof(gc_object*));
+    gc_cache[size / 8] = static_cast<gc_object*>(block);
   } else {
     std::free(block);
   }

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -25,8 +24,11 @@ struct gc_ring_tag {};    // ring sentinels
 // Collected objects
 // ---------------------------------------------------------------------------
 
-// Root of every collected object. The header (succ, pred, flags) is filled by
-// gc_object_alloc before the constructor runs, so the constructor leaves it alone.
+// Root of every collected object. gc_object_alloc reserves and accounts the block; the
+// gc_object constructor then writes the header (the flags of that allocation, and the
+// object's place at the tail of the unmarked ring). Writing it in the constructor keeps it
+// sound even when the object is value-initialised (`new T()` of a class without a
+// user-provided constructor zero-fills the storage before the constructors run).
 // flags: bits 0-1 colour, bit 2 zero, bits 3-31 the allocated size in bytes.
 class gc_object {
  public:
@@ -62,11 +64,12 @@ class gc_interface {
   virtual ~gc_interface() {}
 };
 
-// The header was written by gc_object_alloc. A zeroed header means the object was
-// value-initialised (`new T()` of a class without a user-provided constructor zero-fills
-// the whole object, header included) or not allocated by the collector at all.
+// Writes the header of an object whose constructor is running, from the allocation
+// gc_object_alloc made for it. An object not made by gc_object_alloc is a fatal error.
+void gc_object_adopt(gc_object* p);
+
 inline gc_object::gc_object() {
-  assert(flags > 7 && succ != nullptr && "collected object not made by gc_object_alloc");
+  gc_object_adopt(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -85,7 +88,8 @@ extern gc_object gc_unmarked_list;  // unreached in this cycle; new objects go h
 extern gc_object gc_marked_list;    // reached and scanned
 extern gc_object gc_free_list;      // swept, waiting to be destroyed, oldest first
 
-extern gc_object* gc_cache[8];  // free blocks below 64 bytes, by size / 8
+extern gc_object* gc_cache[8];  // free blocks below 64 bytes, by size / 8, linked through
+                                // their first word
 
 // Bytes allocated (collected plus external) after which a collector step ends the cycle.
 constexpr int32_t gc_cycle_bytes = 8 * 1024 * 1024;
@@ -110,8 +114,9 @@ inline void gc_append(gc_object* p, gc_object& ring) {
 // Allocation and release
 // ---------------------------------------------------------------------------
 
-// Memory for a new collected object of `size` bytes: header filled, linked at the tail
-// of the unmarked ring. Destroys swept objects worth `size` bytes first.
+// Memory for a new collected object of `size` bytes, counted as allocated; its
+// constructor links it at the tail of the unmarked ring (gc_object_adopt). Destroys swept
+// objects worth `size` bytes first.
 gc_object* gc_object_alloc(int size);
 
 // Returns the block of a destroyed object of `size` bytes to its size cache or the heap.

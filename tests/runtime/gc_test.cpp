@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "runtime/array.h"
 #include "support/gc_support.h"
 
@@ -51,7 +53,7 @@ TEST_F(CollectorTest, SizesRoundUpToEightAndSmallBlocksAreRecycled) {
   // The smallest object is the bare header; a request 4 bytes above it rounds up to 8.
   const int request = sizeof(gc_object) + 4;
   const uint32_t rounded = sizeof(gc_object) + 8;
-  gc_object* p = gc_object_alloc(request);
+  gc_object* p = new (gc_object_alloc(request)) gc_object();
   EXPECT_EQ(p->gc_size(), rounded);
   EXPECT_EQ(p->gc_colour(), 1u);
   EXPECT_EQ(gc_new_bytes, static_cast<int32_t>(rounded));
@@ -65,10 +67,39 @@ TEST_F(CollectorTest, SizesRoundUpToEightAndSmallBlocksAreRecycled) {
   gc_destroy(p);
   EXPECT_EQ(gc_free_bytes, 0);
   ASSERT_EQ(gc_cache[rounded / 8], p);
-  gc_object* below = p->succ;  // the cache is a list through succ
-  gc_object* q = gc_object_alloc(request - 3);
+  gc_object* below = nullptr;  // free blocks are linked through their first word
+  std::memcpy(&below, static_cast<void*>(p), sizeof below);
+  gc_object* q = new (gc_object_alloc(request - 3)) gc_object();
   EXPECT_EQ(q, p) << "a small block is reused for the next object of its size";
   EXPECT_EQ(gc_cache[rounded / 8], below);
+}
+
+// A class with an implicit constructor: `new Plain()` zero-fills it before construction.
+class Plain : public Object {
+ public:
+  Object* m_ref = nullptr;
+  void mark() override { gc_mark_q(m_ref); }
+};
+
+// Holds an object made while its own constructor's arguments were evaluated.
+class Holder : public Object {
+ public:
+  Object* m_held;
+  explicit Holder(Object* held) : m_held(held) {}
+  void mark() override { gc_mark_q(m_held); }
+};
+
+TEST_F(CollectorTest, HeadersAreSoundForValueInitialisedAndNestedObjects) {
+  Plain* plain = new Plain();
+  EXPECT_EQ(plain->gc_size(), (sizeof(Plain) + 7) & ~7u);
+  EXPECT_EQ(plain->gc_colour(), 1u);
+  EXPECT_TRUE(gc_ring_holds(gc_unmarked_list, plain));
+
+  Holder* holder = new Holder(new Plain());  // allocated first, constructed last
+  EXPECT_TRUE(gc_ring_holds(gc_unmarked_list, holder));
+  EXPECT_TRUE(gc_ring_holds(gc_unmarked_list, holder->m_held));
+  EXPECT_EQ(gc_ring_count(gc_unmarked_list), 3);
+  gc_validate_list(gc_unmarked_list, "unmarked ring");
 }
 
 TEST_F(CollectorTest, UnreachableObjectIsSweptThenDestroyedByALaterAllocation) {
