@@ -32,7 +32,7 @@ TEST_F(ScramblerTest, TableComesFromKeywordAndGameNumber) {
 }
 
 TEST_F(ScramblerTest, ZeroTableIsTheIdentityOnPrintables) {
-  const String text("Hello {World} 0123!");
+  const String text("Hello {World] 0123!");  // "{" is 123, the last unit kept
   EXPECT_EQ(qv_kesp_Scramble(text), text);
   EXPECT_EQ(qv_kesp_Scramble(String()).Length(), 0);
   const Char outside[] = {u'\t', 0x00E9, u'|'};
