@@ -21,12 +21,13 @@
 #include <cassert>  // assert: a level map has a digit for every cell
 #include <cmath>    // std::fmod: the wall test's wrap
 
-#include "game/level_rules.h"  // LevelBoard, LevelState, DrawLevelLook, FindStartSpot
-#include "game/level_table.h"  // qv_levs_GetLevDat, qv_levs_LevLong
-#include "game/my_game.h"      // c_MyGame
-#include "runtime/numbers.h"   // qv_random_Seed: the shared generator
-#include "toolkit/sound.h"     // qv_kesp_PlaySFX, qv_kesp_PlayTune
-#include "toolkit/state.h"     // grid, plr, KESP_GameType, qv_kesp_SeedRnd
+#include "game/board_layout.h"  // the grid and plr layout
+#include "game/level_rules.h"   // LevelBoard, LevelState, DrawLevelLook, FindStartSpot
+#include "game/level_table.h"   // qv_levs_GetLevDat, qv_levs_LevLong
+#include "game/my_game.h"       // c_MyGame
+#include "runtime/numbers.h"    // qv_random_Seed: the shared generator
+#include "toolkit/sound.h"      // qv_kesp_PlaySFX, qv_kesp_PlayTune
+#include "toolkit/state.h"      // grid, plr, KESP_GameType, qv_kesp_SeedRnd
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -34,37 +35,10 @@
 
 namespace {
 
+using namespace board;
+
 // Rounds play five consecutive levels of the 500-level table.
 constexpr int kLevelsPerRound = 5;
-
-// `grid` addressing: ten layers per cell, 50 cells per row.
-constexpr int kGridLayers = 10;
-constexpr int kGridRowCells = 50;
-constexpr int kLayerTile = 0;
-constexpr int kLayerOffsetX = 1;
-constexpr int kLayerPadLatch = 7;
-
-// `plr` entries (see the file comment).
-constexpr int kCrates = 4;
-constexpr int kCrateStride = 10;
-constexpr int kCrateBase = 1;
-constexpr int kCrateColumn = 0;
-constexpr int kCrateRow = 1;
-constexpr int kCratePresent = 2;
-constexpr int kCrateOffsetX = 3;
-constexpr int kCrateOffsetY = 4;
-constexpr int kCrateCanMove = 5;  // four flags, up, right, down, left
-constexpr int kMovesLeft = 55;
-constexpr int kHighestColumn = 61;
-constexpr int kHighestRow = 62;
-constexpr int kCompleteFrames = 66;
-constexpr int kLevelInRound = 67;
-constexpr int kPlayerColumn = 101;
-constexpr int kPlayerRow = 102;
-constexpr int kPlayerOffsetX = 103;
-constexpr int kPlayerOffsetY = 104;
-constexpr int kPlayerFacing = 105;
-constexpr int kCrateMoved = 200;  // four flags, crates 0..3
 
 // Highest column and row of the board the level table describes.
 constexpr int kBoardHighestColumn = 23;
@@ -87,16 +61,6 @@ constexpr int kSoundUndo = 7;
 // ---------------------------------------------------------------------------
 // Internal helpers
 // ---------------------------------------------------------------------------
-
-// Index of layer `layer` of cell (x, y) in `grid`.
-int GridIndex(int x, int y, int layer) {
-  return (x + kGridRowCells * y) * kGridLayers + layer;
-}
-
-// Index of entry `field` of crate k in `plr`.
-int CrateIndex(int k, int field) {
-  return kCrateBase + kCrateStride * k + field;
-}
 
 // The tile codes of the board as the level rules take them: codes 0 to 4 as they stand,
 // anything else as code 3 (neither wall, pad, floor nor sticky).

@@ -17,16 +17,17 @@
 
 #include <cmath>  // std::floor, std::sin, std::fabs
 
-#include "framework/app.h"     // qv_app_Millisecs
-#include "framework/audio.h"   // qv_audio_StopMusic
-#include "game/level_rules.h"  // DirDx, DirDy, kTile* codes
-#include "game/my_game.h"      // c_MyGame
-#include "runtime/numbers.h"   // qv_random_Rnd: pitch of the pad sounds
-#include "toolkit/controls.h"  // qv_kesp_PlayKey
-#include "toolkit/draw.h"      // qv_kesp_DrawImg, qv_kesp_ResetDraw, pen setters
-#include "toolkit/sound.h"     // qv_kesp_PlaySFX
-#include "toolkit/state.h"     // grid, plr, kdis, KESP_* globals, jscrw, jscrh
-#include "toolkit/text.h"      // qv_kesp_Text, qv_kesp_Right
+#include "framework/app.h"      // qv_app_Millisecs
+#include "framework/audio.h"    // qv_audio_StopMusic
+#include "game/board_layout.h"  // the grid and plr layout
+#include "game/level_rules.h"   // DirDx, DirDy, kTile* codes
+#include "game/my_game.h"       // c_MyGame
+#include "runtime/numbers.h"    // qv_random_Rnd: pitch of the pad sounds
+#include "toolkit/controls.h"   // qv_kesp_PlayKey
+#include "toolkit/draw.h"       // qv_kesp_DrawImg, qv_kesp_ResetDraw, pen setters
+#include "toolkit/sound.h"      // qv_kesp_PlaySFX
+#include "toolkit/state.h"      // grid, plr, kdis, KESP_* globals, jscrw, jscrh
+#include "toolkit/text.h"       // qv_kesp_Text, qv_kesp_Right
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -34,41 +35,7 @@
 
 namespace {
 
-// `grid` addressing: ten layers per cell, 50 cells per row.
-constexpr int kGridLayers = 10;
-constexpr int kGridRowCells = 50;
-constexpr int kLayerTile = 0;
-constexpr int kLayerOffsetX = 1;
-constexpr int kLayerOffsetY = 2;
-constexpr int kLayerPadLatch = 7;
-
-// `plr` entries (see level_model.cpp and the file comment).
-constexpr int kCrates = 4;
-constexpr int kCrateStride = 10;
-constexpr int kCrateBase = 1;
-constexpr int kCrateColumn = 0;
-constexpr int kCrateRow = 1;
-constexpr int kCratePresent = 2;
-constexpr int kCrateOffsetX = 3;
-constexpr int kCrateOffsetY = 4;
-constexpr int kCrateCanMove = 5;
-constexpr int kLevelsDone = 50;
-constexpr int kMovesLeft = 55;
-constexpr int kComplete = 57;
-constexpr int kStickyLatch = 58;
-constexpr int kHighestColumn = 61;
-constexpr int kHighestRow = 62;
-constexpr int kCompleteFrames = 66;
-constexpr int kLevelInRound = 67;
-constexpr int kPlayerColumn = 101;
-constexpr int kPlayerRow = 102;
-constexpr int kPlayerOffsetX = 103;
-constexpr int kPlayerOffsetY = 104;
-constexpr int kPlayerFacing = 105;
-constexpr int kPushPose = 106;
-constexpr int kWalkPhase = 107;
-constexpr int kFootstepLatch = 113;
-constexpr int kCanShove = 300;  // four flags, up, right, down, left
+using namespace board;
 
 // A cell on the virtual screen, in pixels.
 constexpr float kCellWidth = 32;
@@ -129,16 +96,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // ---------------------------------------------------------------------------
 // Internal helpers
 // ---------------------------------------------------------------------------
-
-// Index of layer `layer` of cell (x, y) in `grid`.
-int GridIndex(int x, int y, int layer) {
-  return (x + kGridRowCells * y) * kGridLayers + layer;
-}
-
-// Index of entry `field` of crate k in `plr`.
-int CrateIndex(int k, int field) {
-  return kCrateBase + kCrateStride * k + field;
-}
 
 // Tile code of the cell under the player. A player off the board (the start search's
 // fallback column -1) stands on floor, so no read falls outside the board's cells.
