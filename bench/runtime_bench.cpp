@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runtime/runtime.h"
+#include "support/gc_heap.h"  // gc_reset_heap
 
 namespace {
 
@@ -17,20 +18,9 @@ class Cell : public Object {
 
 Cell* bench_root = nullptr;
 
-// Drops every object and returns the collector to its start state.
+// Drops every object and returns the collector to its start state, with the bench's root.
 void reset_heap() {
-  for (gc_object* ring : {&gc_queued_list, &gc_unmarked_list, &gc_marked_list, &gc_free_list}) {
-    while (ring->succ != ring) {
-      gc_object* p = ring->succ;
-      gc_unlink(p);
-      gc_destroy(p);
-    }
-  }
-  gc_init1();
-  gc_clear_roots();
-  gc_markbit = 1;
-  gc_new_bytes = gc_alloced_bytes = gc_marked_bytes = gc_free_bytes = 0;
-  gc_ext_new_bytes = 0;
+  gc_reset_heap();
   bench_root = nullptr;
   gc_root(bench_root);
 }

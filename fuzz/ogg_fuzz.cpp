@@ -6,7 +6,6 @@
 // the place of libstb's copy), so the fuzzer sees coverage inside the decoder. When the
 // corpus directory given on the command line is empty, Ogg Vorbis files encoded here with
 // libvorbisenc are written into it first: random bytes alone rarely get past the headers.
-#include <dirent.h>
 #include <sanitizer/allocator_interface.h>
 #include <vorbis/vorbisenc.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"  // allocation tracker, in-memory file, seed files
 #include "host/sound_readers.h"
 
 #pragma clang diagnostic push
@@ -26,15 +26,6 @@
 #pragma clang diagnostic pop
 
 namespace {
-
-// Largest single allocation while `tracking` is set.
-bool tracking = false;
-size_t largest = 0;
-
-void on_malloc(const volatile void*, size_t size) {
-  if (tracking && size > largest) largest = size;
-}
-void on_free(const volatile void*) {}
 
 // Mono or stereo 440 Hz tone, `frames` long, encoded at the given quality.
 std::vector<uint8_t> seed_ogg(int channels, int rate, int frames, float quality) {
@@ -85,47 +76,23 @@ std::vector<uint8_t> seed_ogg(int channels, int rate, int frames, float quality)
   return out;
 }
 
-bool directory_empty(const char* path) {
-  DIR* dir = opendir(path);
-  if (dir == nullptr) return false;
-  int entries = 0;
-  while (dirent* e = readdir(dir)) entries += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
-  closedir(dir);
-  return entries == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
-  for (int i = 1; i < *argc; ++i) {
-    const char* arg = (*argv)[i];
-    if (arg[0] == '-' || !directory_empty(arg)) continue;
-    const std::vector<uint8_t> seeds[] = {seed_ogg(1, 8000, 2000, 0.0f),
-                                          seed_ogg(2, 22050, 3000, 0.5f)};
-    int n = 0;
-    for (const auto& seed : seeds) {
-      const std::string file = std::string(arg) + "/seed" + std::to_string(n++) + ".ogg";
-      if (FILE* f = fopen(file.c_str(), "wb")) {
-        fwrite(seed.data(), 1, seed.size(), f);
-        fclose(f);
-      }
-    }
-  }
+  fuzz_support::track_allocations();
+  fuzz_support::write_seeds(*argc, *argv,
+                            {seed_ogg(1, 8000, 2000, 0.0f), seed_ogg(2, 22050, 3000, 0.5f)}, "ogg");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (f == nullptr) {
-    f = tmpfile();  // fmemopen refuses a zero-length buffer
-    if (f == nullptr) return 0;
-  }
+  FILE* f = fuzz_support::open_bytes(data, size);
+  if (f == nullptr) return 0;
   int length = 0, channels = 0, format = 0, rate = 0;
-  largest = 0;
-  tracking = true;
+  fuzz_support::largest = 0;
+  fuzz_support::tracking = true;
   unsigned char* block = LoadOGG(f, &length, &channels, &format, &rate);
-  tracking = false;
+  fuzz_support::tracking = false;
   fclose(f);
 
   // The decoder's arena may reach 128 bytes per byte of the file (1 MiB at least); the
@@ -138,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length < 0 || channels < 1 || channels > 16 || format != 2) abort();
   }
   const size_t block_limit = 2 * (static_cast<size_t>(bytes) + 16 * 4096 * 2);
-  if (largest > arena_limit && largest > block_limit) {
-    fprintf(stderr, "LoadOGG allocated %zu bytes for a file of %zu\n", largest, size);
+  if (fuzz_support::largest > arena_limit && fuzz_support::largest > block_limit) {
+    fprintf(stderr, "LoadOGG allocated %zu bytes for a file of %zu\n", fuzz_support::largest, size);
     abort();
   }
   if (block != nullptr) {

@@ -4,7 +4,6 @@
 //
 // When the corpus directory given on the command line is empty, a few valid WAVs are
 // written into it first, so short runs start from files that reach the chunk loop.
-#include <dirent.h>
 #include <sanitizer/allocator_interface.h>
 
 #include <cstdint>
@@ -14,18 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"  // allocation tracker, in-memory file, seed files
 #include "host/sound_readers.h"
 
 namespace {
-
-// Largest single allocation while `tracking` is set (the reader runs on this thread only).
-bool tracking = false;
-size_t largest = 0;
-
-void on_malloc(const volatile void*, size_t size) {
-  if (tracking && size > largest) largest = size;
-}
-void on_free(const volatile void*) {}
 
 void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back((v >> (8 * i)) & 0xff);
@@ -62,53 +53,29 @@ std::vector<uint8_t> seed_wav(int channels, int bits, int extra, bool list) {
   return out;
 }
 
-bool directory_empty(const char* path) {
-  DIR* dir = opendir(path);
-  if (dir == nullptr) return false;
-  int entries = 0;
-  while (dirent* e = readdir(dir)) entries += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
-  closedir(dir);
-  return entries == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
-  for (int i = 1; i < *argc; ++i) {
-    const char* arg = (*argv)[i];
-    if (arg[0] == '-' || !directory_empty(arg)) continue;
-    const std::vector<uint8_t> seeds[] = {seed_wav(1, 8, 0, false), seed_wav(2, 16, 2, true),
-                                          seed_wav(2, 8, 0, true)};
-    int n = 0;
-    for (const auto& seed : seeds) {
-      const std::string file = std::string(arg) + "/seed" + std::to_string(n++) + ".wav";
-      if (FILE* f = fopen(file.c_str(), "wb")) {
-        fwrite(seed.data(), 1, seed.size(), f);
-        fclose(f);
-      }
-    }
-  }
+  fuzz_support::track_allocations();
+  fuzz_support::write_seeds(
+      *argc, *argv, {seed_wav(1, 8, 0, false), seed_wav(2, 16, 2, true), seed_wav(2, 8, 0, true)},
+      "wav");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (f == nullptr) {
-    // fmemopen refuses a zero-length buffer; an empty file is a plain tmpfile.
-    f = tmpfile();
-    if (f == nullptr) return 0;
-  }
+  FILE* f = fuzz_support::open_bytes(data, size);
+  if (f == nullptr) return 0;
   setvbuf(f, nullptr, _IONBF, 0);  // no stdio buffer: only the reader's own allocations count
   int length = 0, channels = 0, format = 0, rate = 0;
-  largest = 0;
-  tracking = true;
+  fuzz_support::largest = 0;
+  fuzz_support::tracking = true;
   unsigned char* block = LoadWAV(f, &length, &channels, &format, &rate);
-  tracking = false;
+  fuzz_support::tracking = false;
   fclose(f);
 
-  if (largest > size) {
-    fprintf(stderr, "LoadWAV allocated %zu bytes for a file of %zu\n", largest, size);
+  if (fuzz_support::largest > size) {
+    fprintf(stderr, "LoadWAV allocated %zu bytes for a file of %zu\n", fuzz_support::largest, size);
     abort();
   }
   if (block != nullptr) {
