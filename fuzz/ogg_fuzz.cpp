@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"  // allocation tracker, in-memory file, seed files
+#include "fuzz_support.h"         // allocation tracker, in-memory file, seed files
+#include "host/sound_fixtures.h"  // sine, encode_ogg: the seed files
 #include "host/sound_readers.h"
 
 #pragma clang diagnostic push
@@ -25,63 +26,13 @@
 #include <stb_vorbis.h>
 #pragma clang diagnostic pop
 
-namespace {
-
-// Mono or stereo 440 Hz tone, `frames` long, encoded at the given quality.
-std::vector<uint8_t> seed_ogg(int channels, int rate, int frames, float quality) {
-  std::vector<uint8_t> out;
-  auto put_page = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) return out;
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  ogg_packet header, comment, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comment);
-  ogg_stream_packetin(&os, &code);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) put_page(page);
-  float** buffer = vorbis_analysis_buffer(&vd, frames);
-  for (int i = 0; i < frames; ++i) {
-    for (int c = 0; c < channels; ++c) buffer[c][i] = 0.5f * std::sin(2 * M_PI * 440 * i / rate);
-  }
-  vorbis_analysis_wrote(&vd, frames);
-  vorbis_analysis_wrote(&vd, 0);
-  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-    vorbis_analysis(&vb, nullptr);
-    vorbis_bitrate_addblock(&vb);
-    ogg_packet packet;
-    while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-      ogg_stream_packetin(&os, &packet);
-      while (ogg_stream_pageout(&os, &page) != 0) put_page(page);
-    }
-  }
-  while (ogg_stream_flush(&os, &page) != 0) put_page(page);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::track_allocations();
   fuzz_support::write_seeds(*argc, *argv,
-                            {seed_ogg(1, 8000, 2000, 0.0f), seed_ogg(2, 22050, 3000, 0.5f)}, "ogg");
+                            {encode_ogg(sine(2000, 1, 440, 8000), 1, 8000),
+                             encode_ogg(sine(3000, 2, 440, 22050), 2, 22050)},
+                            "ogg");
   return 0;
 }
 
