@@ -73,6 +73,7 @@ void c_GameDelegate::SuspendGame() {
 }
 
 void c_GameDelegate::ResumeGame() {
+  m_audio->Resume();
   qv_app__app->p_OnResume();
 }
 

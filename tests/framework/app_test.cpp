@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/graphics.h"
-#include "support/scripted_host.h"
 #include "support/gc_support.h"
+#include "support/scripted_host.h"
 
 namespace {
 
@@ -105,13 +105,28 @@ TEST_F(AppTest, RenderSeesASizeChangedDuringEvents) {
   EXPECT_EQ(qv_graphics_renderDevice, nullptr) << "the device is lent only inside the frame";
 }
 
-TEST_F(AppTest, ResumeCallsTheHookSuspendDoesNot) {
+// The real audio device with its suspend and resume calls recorded among the app hooks.
+class RecordingAudio : public gxtkAudio {
+ public:
+  int Suspend() override {
+    hooks.push_back("audio suspend");
+    return gxtkAudio::Suspend();
+  }
+  int Resume() override {
+    hooks.push_back("audio resume");
+    return gxtkAudio::Resume();
+  }
+};
+
+TEST_F(AppTest, SuspendPausesTheAudioOnlyResumeAlsoCallsTheHook) {
   qv_app__delegate->StartGame();
+  gc_assign(qv_app__delegate->m_audio, new RecordingAudio());
   hooks.clear();
   qv_app__delegate->SuspendGame();
-  EXPECT_TRUE(hooks.empty());
+  EXPECT_EQ(hooks, (std::vector<std::string>{"audio suspend"})) << "the app is not told";
+  hooks.clear();
   qv_app__delegate->ResumeGame();
-  EXPECT_EQ(hooks, (std::vector<std::string>{"resume"}));
+  EXPECT_EQ(hooks, (std::vector<std::string>{"audio resume", "resume"}));
 }
 
 TEST_F(AppTest, DateHasSevenElements) {
