@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/data_buffer.h"
 #include "host/game.h"
 #include "support/gc_support.h"
 #include "support/process.h"
@@ -234,6 +235,43 @@ TEST_F(FilesTest, LoadAudioDataChoosesTheReaderBySuffix) {
   EXPECT_EQ(format, 2);
   EXPECT_EQ(rate, 8000);
   std::free(samples);
+}
+
+TEST_F(FilesTest, DataBufferAdoptsOrLoadsABlockOnlyWhileEmpty) {
+  Write("four.bin", std::string("\x01\x02\x03\xFF", 4));
+  QVDataBuffer* buffer = new QVDataBuffer();
+
+  EXPECT_FALSE(buffer->_Load(String("missing.bin")));  // nothing read: still empty
+  EXPECT_EQ(buffer->data, nullptr);
+  EXPECT_EQ(buffer->length, 0);
+
+  ASSERT_TRUE(buffer->_Load(String("four.bin")));
+  ASSERT_NE(buffer->data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), 4), "\x01\x02\x03\xFF");
+  EXPECT_EQ(buffer->length, 4);
+
+  // A buffer that holds data keeps it: neither a load nor a new block replaces it.
+  unsigned char* held = buffer->data;
+  EXPECT_FALSE(buffer->_Load(String("four.bin")));
+  unsigned char* other = static_cast<unsigned char*>(std::malloc(8));
+  EXPECT_FALSE(buffer->_New(8, other));
+  std::free(other);
+  EXPECT_EQ(buffer->data, held);
+  EXPECT_EQ(buffer->length, 4);
+
+  buffer->Discard();
+  EXPECT_EQ(buffer->data, nullptr);
+  EXPECT_EQ(buffer->length, 0);
+
+  unsigned char* block = static_cast<unsigned char*>(std::malloc(16));
+  ASSERT_TRUE(buffer->_New(16, block));  // adopted, not copied
+  EXPECT_EQ(buffer->data, block);
+  EXPECT_EQ(buffer->length, 16);
+  buffer->Discard();
+  ASSERT_TRUE(buffer->_New(32, nullptr));  // allocated
+  EXPECT_NE(buffer->data, nullptr);
+  EXPECT_EQ(buffer->length, 32);
+  buffer->data[31] = 7;  // the whole length is usable
 }
 
 // ---------------------------------------------------------------------------
