@@ -139,7 +139,7 @@ int qv_kesp_DefaultCredits() {
   qv_kesp_AddCredit("Developed", "using", kLanguage, "", "\\o/yeay\\o/");
   qv_kesp_AddCredit("Many thanks to", kAuthor, "for the wonderful",
                     String(kLanguage) + String(" language"), "");
-  qv_kesp_AddCredit("Graphics", "Mostly by", kGenerator, "", "");
+  qv_kesp_AddCredit("Graphics", "Mostly by", kAuthor, "", "");
   qv_kesp_AddCredit("Font", "DejaVu Sans", "by", "DejaVu, from Bitstream Vera", "DejaVu licence");
   qv_kesp_AddCredit("Audio", "Sound Effects", "created with", kGenerator, "");
   qv_kesp_AddCredit("Sound Effects", "tweaked with", kGenerator, "", "");

@@ -69,6 +69,8 @@ TEST(CreditsList, StandardEntriesKeepTheirFixedTexts) {
     EXPECT_EQ(KESP_Cred[c.at].ToUtf8(), c.text);
   }
   EXPECT_EQ(KESP_Cred[13].ToUtf8(), "Velmo language");
+  // The author's handle: the first entry's first line, and the graphics credit's second.
+  EXPECT_EQ(KESP_Cred[17].ToUtf8(), KESP_Cred[1].ToUtf8());
 }
 
 TEST(CreditsList, EntriesBeyondTheTableAreDropped) {
