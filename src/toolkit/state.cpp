@@ -224,6 +224,7 @@ void qv_kesp_InitState() {
   KESP_Creds = KESP_CredTickA = KESP_CredTickB = 0;
 
   // Roots, in the collector's order for this module.
+  gc_root(KESP_Scramble);
   gc_root(KESP_DrawStyle);
   gc_root(KESP_Draw);
   gc_root(KESP_Set);
@@ -252,7 +253,6 @@ void qv_kesp_InitState() {
   gc_root(KESP_OnScore);
   gc_root(KESP_OnName);
   gc_root(paused);
-  gc_root(KESP_Scramble);
 }
 
 // ---------------------------------------------------------------------------
