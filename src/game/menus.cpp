@@ -351,7 +351,10 @@ int c_MyGame::p_Menu_TooMany(int n) {
     step = true;
   }
   if (step) {
-    KESP_MenuPos[2] = KESP_MenuPos[2] + (up ? -1 : 1);
+    // Widened: a selection restored from a saved state may be the largest int, and its
+    // step past n must wrap to 0 below, not overflow.
+    const long long next = static_cast<long long>(KESP_MenuPos[2]) + (up ? -1 : 1);
+    KESP_MenuPos[2] = next >= n ? n : static_cast<int>(next);
     countdown = delay;
     delay = delay - 10;
     qv_kesp_PlaySFX(kMoveSound);

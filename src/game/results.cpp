@@ -14,6 +14,8 @@
 // round started (c_MyGame::m_bestAtStart), so it is entered exactly once and a replay
 // that ends early never lowers the round's best result.
 
+#include <cstdint>  // uint32_t: the totals and the play counter wrap at 32 bits
+
 #include "framework/audio.h"      // qv_audio_StopMusic
 #include "game/my_game.h"         // c_MyGame
 #include "toolkit/saved_state.h"  // qv_kesp_Save
@@ -96,13 +98,16 @@ int c_MyGame::p_GotoMenu() {
   int full = 0;
   for (int round = 1; round <= kRounds; ++round) {
     const int best = KESP_Score[kFirstBlock + kBlockSize * (round - 1)];
-    total += best;
+    // A saved state may hold any int in a block: the sum wraps at 32 bits instead of
+    // overflowing.
+    total = static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(best));
     if (best == kLevelsPerRound) ++full;
   }
   KESP_Score[kFullRounds] = full;
   KESP_Score[kLevelsTotal] = total;
 
-  KESP_Set[5] = KESP_Set[5] + 1;
+  // Wraps at 32 bits, like the totals, when a saved state holds the largest int.
+  KESP_Set[5] = static_cast<int>(static_cast<uint32_t>(KESP_Set[5]) + 1u);
 
   // An upload is due on the 1st, 6th, 11th ... play, on a new best for the round and when
   // the levels total rose.

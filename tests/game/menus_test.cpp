@@ -1,5 +1,6 @@
 // The title screen's pages driven by keys through the update loop: the one-action-per-
 // press latch, the main page's rows, the round picker's key repeat and wrap.
+#include <climits>
 #include <vector>
 
 #include "game_fixture.h"
@@ -61,6 +62,12 @@ TEST_F(MenusTest, PickerWrapsAtBothEndsAndRemembersTheEntry) {
     Update();
     EXPECT_EQ(KESP_Set[3], c.to);  // saved with the settings
   }
+
+  // A selection restored from a saved state may be the largest int: stepping down past
+  // the end wraps to 0 like any other.
+  KESP_MenuPos[2] = INT_MAX;
+  Tap({kKeyDown});
+  EXPECT_EQ(KESP_MenuPos[2], 0);
 }
 
 TEST_F(MenusTest, ConfirmHeldFromStartGameChoosesOnlyAfterARelease) {

@@ -1,5 +1,6 @@
 // The way back from a round: ranking against the best five as the round started, the
 // last five, totals, the play counter and the save.
+#include <climits>
 #include <filesystem>
 
 #include "game_fixture.h"
@@ -135,6 +136,21 @@ TEST_F(ResultsTest, TotalsCounterModeLatchesAndSave) {
   EXPECT_EQ(mdis[49], 1);
   // Saved also when nothing ranked and no upload is due.
   EXPECT_TRUE(std::filesystem::exists(".velmostate"));
+}
+
+// A saved state may hold any int in the blocks and in the play counter: the totals and
+// the counter wrap at 32 bits instead of overflowing.
+TEST_F(ResultsTest, TotalsAndCounterWrapOnExtremeSavedValues) {
+  KESP_Score[40] = INT_MAX;  // round 1
+  KESP_Score[60] = 2;        // round 2
+  KESP_Set[5] = INT_MAX;
+  for (int k = 0; k < 5; ++k) game->m_bestAtStart[k] = 0;
+  plr[50] = 0;
+  game->p_GotoMenu();
+
+  EXPECT_EQ(KESP_Score[20], INT_MIN + 1);
+  EXPECT_EQ(KESP_Score[21], 0);
+  EXPECT_EQ(KESP_Set[5], INT_MIN);
 }
 
 }  // namespace
