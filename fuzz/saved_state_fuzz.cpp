@@ -1,6 +1,6 @@
 // qv_kesp_Load over arbitrary state-file text: never crashes, never reads or writes outside
-// an array (the sanitizers watch the exactly sized table bodies), and leaves every saved
-// table at its size.
+// an array (the sanitizers watch the exactly sized table bodies), leaves every saved table
+// at its size, and gives a name and an id that can be shown.
 //
 // The first byte picks how the input becomes the text, so that the deep paths (checks,
 // block zeroing, short and over-long strings) are reached in a short run:
@@ -15,6 +15,7 @@
 #include "framework/app.h"
 #include "host/game.h"
 #include "toolkit/saved_state.h"
+#include "toolkit/settings.h"
 #include "toolkit/state.h"
 
 namespace {
@@ -68,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host->text = String(text.data(), static_cast<int>(text.size()));
 
   qv_kesp_Load();
+  // The name and the id are shown from whatever was read.
+  if (qv_kesp_MyName().Length() != 13 || qv_kesp_MyUserID().Length() != 17) std::abort();
 
   if (KESP_Set.Length() != 256 || KESP_Username.Length() != 16 || KESP_Score.Length() != 10000) {
     std::abort();

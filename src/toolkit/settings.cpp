@@ -3,7 +3,7 @@
 #include "toolkit/settings.h"
 
 #include <cmath>    // std::floor
-#include <cstdint>  // uint32_t for the id arithmetic
+#include <cstdint>  // uint32_t for the id and name-code arithmetic
 
 #include "framework/app.h"  // qv_app_GetDate2 for a new user's id
 #include "toolkit/state.h"  // KESP_Set, KESP_Username, the ids, the switches, qv_kesp_SeedRnd
@@ -126,9 +126,11 @@ int qv_kesp_NewUser() {
 
 // Codes 0..12 as characters, padded to 13 units; the untouched default reads "Enter Name".
 String qv_kesp_MyName() {
+  // Codes come from the state file and may be any int: the unit is code + 32 modulo
+  // 2^16, computed without signed overflow.
   Char units[kNameLength];
   for (int i = 0; i < kNameLength; ++i)
-    units[i] = static_cast<Char>(KESP_Username[i] + kCodeOffset);
+    units[i] = static_cast<Char>(static_cast<uint32_t>(KESP_Username[i]) + kCodeOffset);
   String name(units, kNameLength);
   if (name == String("Name         ")) name = String("Enter Name");
   return (name + String("             ")).Slice(0, kNameLength);

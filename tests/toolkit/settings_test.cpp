@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -158,6 +159,24 @@ TEST_F(SettingsTest, MyName) {
     const String shown = qv_kesp_MyName();
     EXPECT_EQ(shown.Length(), 13);
     EXPECT_EQ(narrow(shown), c.shown);
+  }
+}
+
+TEST_F(SettingsTest, MyNameTakesAnyCodeReadFromAStateFile) {
+  // A state file may hold any int as a name code; the unit is code + 32 modulo 2^16.
+  struct Case {
+    int code;
+    Char unit;
+  };
+  const Case cases[] = {
+      {INT_MAX, 31}, {INT_MIN, 32}, {INT_MAX - 31, 0}, {-33, 0xFFFF}, {65503, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    for (int i = 0; i < 16; ++i) KESP_Username[i] = c.code;
+    const String shown = qv_kesp_MyName();
+    ASSERT_EQ(shown.Length(), 13);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(shown[i], c.unit) << i;
   }
 }
 
