@@ -15,6 +15,7 @@
 
 #include "host/game.h"
 #include "host/sound_fixtures.h"
+#include "support/audio_support.h"
 #include "support/gc_support.h"
 #include "support/process.h"
 
@@ -61,10 +62,7 @@ class AudioTest : public GcTest {
     ALCdevice* al_device = device->device;
     device = nullptr;
     GcTest::TearDown();
-    alcMakeContextCurrent(nullptr);
-    if (context) alcDestroyContext(context);
-    if (al_device) alcCloseDevice(al_device);
-    gxtkAudio::audio = nullptr;
+    close_audio_device(context, al_device);
   }
 
   // A sample holding a mono 16-bit 440 Hz tone of the given length.

@@ -17,6 +17,7 @@
 #include "framework/app.h"
 #include "framework/audio.h"
 #include "framework/input.h"
+#include "support/audio_support.h"
 #include "support/gc_support.h"
 #include "support/scripted_host.h"
 #include "toolkit/controls.h"
@@ -107,10 +108,7 @@ class ScreenTest : public GcTest {
     ALCcontext* context = audio->context;
     ALCdevice* device = audio->device;
     GcTest::TearDown();
-    alcMakeContextCurrent(nullptr);
-    if (context) alcDestroyContext(context);
-    if (device) alcCloseDevice(device);
-    gxtkAudio::audio = nullptr;
+    close_audio_device(context, device);
   }
 
   static void SetStrip(int slot, int size, int frames) {

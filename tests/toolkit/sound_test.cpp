@@ -17,6 +17,7 @@
 #include "framework/audio.h"
 #include "host/audio.h"
 #include "host/game.h"
+#include "support/audio_support.h"
 #include "support/gc_support.h"
 #include "toolkit/state.h"
 
@@ -110,10 +111,7 @@ class SoundTest : public GcTest {
     ALCdevice* al_device = device->device;
     device = nullptr;
     GcTest::TearDown();
-    alcMakeContextCurrent(nullptr);
-    if (context) alcDestroyContext(context);
-    if (al_device) alcCloseDevice(al_device);
-    gxtkAudio::audio = nullptr;
+    close_audio_device(context, al_device);
   }
 
   // A sound of a short tone placed straight into a slot.

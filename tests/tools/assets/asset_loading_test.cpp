@@ -29,6 +29,7 @@
 #include "game/my_game.h"
 #include "host/audio.h"
 #include "host/game.h"
+#include "support/audio_support.h"
 #include "support/gl_window.h"
 #include "toolkit/draw.h"
 #include "toolkit/frame.h"
@@ -212,10 +213,7 @@ class GameAssetsTest : public GlWindowTest {
     // The heap's samples queued their buffers; those names mean nothing to the next
     // test's device.
     discarded.clear();
-    alcMakeContextCurrent(nullptr);
-    if (context) alcDestroyContext(context);
-    if (device) alcCloseDevice(device);
-    gxtkAudio::audio = nullptr;
+    close_audio_device(context, device);
     host.reset();
   }
 
