@@ -8,6 +8,7 @@
 #include "game/level_table.h"  // qv_levs_LevLong
 #include "game/my_game.h"      // c_MyGame
 #include "host/game.h"         // _main, the host's start-up
+#include "net/async_event.h"   // qv_asyncevent_Init
 #include "runtime/runtime.h"   // qv_random_Seed, c_Stack2
 #include "toolkit/state.h"     // qv_kesp_InitState
 
@@ -21,6 +22,7 @@ int qvInit() {
   c_Stack2::m_NIL = String();
   qv_framework_Init();
   qv_kesp_InitState();
+  qv_asyncevent_Init();
   qv_levs_LevLong = 0;
   return 0;
 }

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "framework/app.h"  // the host's clock, window and device size
+#include "framework/app.h"     // the host's clock, window and device size
+#include "net/async_event.h"  // qv_asyncevent__sources, a root among the toolkit's
 
 // ---------------------------------------------------------------------------
 // Globals (start values are set again by qv_kesp_InitState)
@@ -240,6 +241,7 @@ void qv_kesp_InitState() {
   gc_root(astar);
   gc_root(KESP_Cred);
   gc_root(Joy_Disable);
+  gc_root(qv_asyncevent__sources);  // the pump's sources stand here in the collector's order
   gc_root(KESP_ImgD);
   gc_root(KESP_Data);
   gc_root(KESP_Buffer);
