@@ -24,7 +24,8 @@
 #include "framework/app.h"        // qv_framework_Init, qv_app__delegate
 #include "game/level_rules.h"     // LevelBoard, ApplyShove
 #include "game/level_table.h"     // qv_levs_LevLong
-#include "game/my_game.h"         // c_MyGame
+#include "game/my_game.h"
+#include "net/async_event.h"         // c_MyGame
 #include "host/game.h"            // QVGlfwGame
 #include "levels/level_solver.h"  // SolveLevel
 #include "toolkit/state.h"        // KESP_* globals, plr, grid
@@ -206,6 +207,7 @@ int main() {
   qv_random_Seed = 1234;
   qv_framework_Init();
   qv_kesp_InitState();
+  qv_asyncevent_Init();
   qv_levs_LevLong = 0;
   gc_mark();
   (new c_MyGame())->c_App::m_new();

@@ -6,22 +6,22 @@
 //   play_screen.cpp  p_Game, the play screen
 //   menus.cpp        title screen, main buttons, round picker, online board panel
 //   results.cpp      p_GotoMenu, best-of tables and totals at the end of a round
-//   online scores    p_SendScores, p_GetURL, p_OnHttpRequestComplete, p_ManageOnline
-//                    (arrive with the networking layer; nothing calls them before)
+//   online.cpp       p_SendScores, p_GetURL, p_OnHttpRequestComplete, p_ManageOnline
 // All game state apart from the fields below lives in the toolkit's globals
 // (toolkit/state.h): plr and grid hold the level, KESP_Score the round blocks.
 #pragma once
 
 #include "framework/app.h"    // c_App, the base class and its four hooks
+#include "net/http.h"         // c_HttpRequest, c_IOnHttpRequestComplete
 #include "runtime/runtime.h"  // Object, Array, String, collector
 
-class c_HttpRequest;  // the networking layer's HTTP request (online scores)
-
-class c_MyGame : public c_App {
+class c_MyGame : public c_App, public virtual c_IOnHttpRequestComplete {
  public:
   // The score request in flight; null while none. Set and compared by the online scores
   // module.
   c_HttpRequest* m_httpRequest = nullptr;
+  // The score server, as a host with an optional ":port"; read at start-up.
+  String m_scoreHost;
   // Image slot of the round's tile set, 11 to 19 (set when a level is built).
   int m_tileSet = 11;
   // First frame of the round's colour row in the tile set: 0, 7, ..., 42.
@@ -93,11 +93,16 @@ class c_MyGame : public c_App {
   // End of a round: ranking, last five, totals, play counter, save; back to the title.
   int p_GotoMenu();
 
-  // --- online scores (with the networking layer) -----------------------------------
-  // Builds and sends one score upload (mode 0).
+  // --- online.cpp ------------------------------------------------------------------
+  // The deployment's score server (PELLORY_SCORE_HOST), else the local default.
+  static String ScoreHost();
+  // Builds and sends one score upload (mode 0) unless one is in flight or nobody is
+  // named.
   int p_SendScores(int mode);
   // Sends a GET of url followed by the payload, escaped first when escape is 1.
   int p_GetURL(String url, String payload, int escape);
-  // Parses an "OnlineScores" reply into the online board.
+  // The end of a score request, whatever its outcome.
+  void p_OnHttpRequestComplete(c_HttpRequest* request) override;
+  // Parses an "OnlineScores" reply into the online board; missing fields read as empty.
   int p_ManageOnline(String reply);
 };

@@ -111,8 +111,8 @@ int c_MyGame::p_GotoMenu() {
 
   // An upload is due on the 1st, 6th, 11th ... play, on a new best for the round and when
   // the levels total rose.
-  [[maybe_unused]] const bool uploadDue = KESP_Set[5] % 5 == 1 || r == 0 || total > oldTotal;
-  // ONLINE SCORES: when uploadDue, p_SendScores(0) goes here, before the save.
+  const bool uploadDue = KESP_Set[5] % 5 == 1 || r == 0 || total > oldTotal;
+  if (uploadDue) p_SendScores(0);
 
   qv_kesp_Save();
   return 0;

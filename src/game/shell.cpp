@@ -98,6 +98,7 @@ void c_MyGame::mark() {
   c_App::mark();
   gc_mark_q(m_undoStack);
   gc_mark_q(m_bestAtStart);
+  gc_mark_q(m_httpRequest);
 }
 
 // Start-up, once, when the host starts the game.
@@ -106,6 +107,7 @@ int c_MyGame::p_OnCreate() {
   // The table rebuilt from the keyword is the one that stands.
   qv_kesp_Rescramble();
   qv_kesp_SetKeyword(ScoreKeyword());
+  m_scoreHost = ScoreHost();
 
   KESP_AllowName = 1;
   isOuya = 0;
@@ -146,8 +148,8 @@ int c_MyGame::p_OnCreate() {
 
   for (int i = 0; i < kPadFlags; ++i) Joy_Disable[i] = 0;
 
-  // ONLINE SCORES: the first upload, p_SendScores(0), goes here once the networking
-  // layer exists; it sends only when its own conditions hold.
+  // The first upload; it goes only when a name is set.
+  p_SendScores(0);
   KESP_ForceSend = 0;
   return 0;
 }
@@ -200,13 +202,13 @@ int c_MyGame::p_OnUpdate() {
   qv_kesp_Buffer();
 
   if (KESP_ForceSend == 1) {
+    // The forced upload goes even while an earlier upload is unanswered.
     KESP_CanSend = 1;
-    // ONLINE SCORES: the forced upload, p_SendScores(0), goes here (it goes even while an
-    // earlier upload is unanswered).
+    p_SendScores(0);
     KESP_ForceSend = 0;
   }
-  // ONLINE SCORES: the completion pump goes here: when qv_asyncevent__current is null,
-  // qv_asyncevent_UpdateAsyncEvents().
+  // Completed network operations, unless a poll is already running.
+  if (qv_asyncevent__current == nullptr) qv_asyncevent_UpdateAsyncEvents();
   return 0;
 }
 

@@ -16,8 +16,10 @@
 #include "game/level_rules.h"
 #include "game/level_table.h"
 #include "game/my_game.h"
+#include "net/async_event.h"
 #include "levels/level_solver.h"
 #include "support/gc_support.h"
+#include "support/network_idle.h"
 #include "support/scripted_host.h"
 #include "toolkit/state.h"
 #include "walk_path.h"
@@ -48,12 +50,14 @@ class GameFixture : public ::testing::Test {
     qv_random_Seed = 1234;
     qv_framework_Init();
     qv_kesp_InitState();
+    qv_asyncevent_Init();
     qv_levs_LevLong = 0;
     game = new c_MyGame();
     game->m_new();
   }
 
   void TearDown() override {
+    EXPECT_TRUE(close_network()) << "a network worker outlived the test";
     qv_app__app = nullptr;
     gc_reset_heap();
     std::filesystem::current_path(old_folder_);

@@ -14,6 +14,7 @@
 #include "net/http.h"
 #include "net/socket.h"
 #include "support/gc_heap.h"
+#include "support/network_idle.h"
 
 // Records the end of HTTP requests.
 class RequestRecorder : public Object, public virtual c_IOnHttpRequestComplete {
@@ -47,25 +48,9 @@ class NetTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (int i = 0; i < qv_asyncevent__sources->p_Length2(); ++i) {
-      if (auto* socket = dynamic_cast<c_Socket*>(qv_asyncevent__sources->p_Get(i))) {
-        socket->p_Close();
-      }
-    }
-    EXPECT_TRUE(PumpUntil([] { return AllIdle(); })) << "a worker outlived its socket";
+    EXPECT_TRUE(close_network()) << "a worker outlived its socket";
     gc_reset_heap();
     QVSocket::io_timeout_ms = 30000;
-  }
-
-  // True when no socket has a worker running or work waiting.
-  static bool AllIdle() {
-    for (int i = 0; i < qv_asyncevent__sources->p_Length2(); ++i) {
-      auto* socket = dynamic_cast<c_Socket*>(qv_asyncevent__sources->p_Get(i));
-      if (socket != nullptr && (!socket->m_readQueue->Idle() || !socket->m_writeQueue->Idle())) {
-        return false;
-      }
-    }
-    return true;
   }
 
   // Pumps until `done` holds or `bound` passes; false on the bound.

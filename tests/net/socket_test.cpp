@@ -151,7 +151,7 @@ TEST_F(SocketTest, AWorkerThatEndedJustAsWorkWasAddedIsRestartedByThePoll) {
     s.Stall();
   });
   c_Socket* socket = Connected(server.port());
-  ASSERT_TRUE(PumpUntil([] { return AllIdle(); }));
+  ASSERT_TRUE(PumpUntil([] { return network_idle(); }));
   c_AsyncQueue* queue = socket->m_readQueue;
   // The worker has seen run reach put but not yet marked itself finished: the enqueue
   // finds it running and starts nothing.

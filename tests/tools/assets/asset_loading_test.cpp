@@ -27,6 +27,7 @@
 #include "framework/audio.h"
 #include "framework/graphics.h"
 #include "game/my_game.h"
+#include "net/async_event.h"
 #include "host/audio.h"
 #include "host/game.h"
 #include "support/audio_support.h"
@@ -195,6 +196,7 @@ class GameAssetsTest : public GlWindowTest {
     host = std::make_unique<AssetHost>(kWidth, kHeight);
     qv_framework_Init();
     qv_kesp_InitState();
+    qv_asyncevent_Init();
     game = (new c_MyGame())->m_new();
     qv_app__delegate->StartGame();
     // Only the loading screen's reads count (the framework's start reads its own font).
