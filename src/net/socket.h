@@ -154,7 +154,7 @@ class c_Socket : public Object, public virtual c_IAsyncEventSource {
   c_AsyncQueue* m_readQueue = nullptr;
   c_AsyncQueue* m_writeQueue = nullptr;
 
-  c_Socket() {}
+  c_Socket() { QVSocket::InitSockets(); }
   // "stream", "server" or "datagram"; any other text is the runtime error "Illegal socket
   // protocol", a socket that cannot be opened "Socket open failed".
   c_Socket* m_new(const String& protocol);

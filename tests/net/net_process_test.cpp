@@ -25,4 +25,13 @@ TEST(NetProcessTest, RuntimeErrors) {
   }
 }
 
+TEST(NetProcessTest, NoWorkerThreadFailsTheRequestInsteadOfTheProgram) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit breaks the sanitizer runtimes";
+#endif
+  const ProcessResult r = run_process({NET_PROBE, "nothread"}, "");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "ended 1 time(s), response \"\"\nstill running\n");
+}
+
 }  // namespace

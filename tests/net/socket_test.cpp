@@ -1,5 +1,6 @@
 // Host sockets and async sockets with their worker queues, on real loopback connections.
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 
 #include <string>
@@ -72,6 +73,64 @@ TEST_F(SocketTest, HostSocketOpenCloseAndAddresses) {
   address->Validate();
   EXPECT_EQ(address->host.ToUtf8(), "10.0.0.1");
   EXPECT_EQ(address->port, 80);
+}
+
+TEST_F(SocketTest, HostSocketsTalkOverTcpAndUdp) {
+  c_DataBuffer* out = (new c_DataBuffer())->m_new(8, false);
+  out->p_PokeString(0, String("pellory!"), String("ascii"));
+
+  // TCP: a server socket, a client with no-delay, a round trip both ways.
+  QVSocket* server = new QVSocket();
+  ASSERT_TRUE(server->Open(QVSocket::kServer));
+  ASSERT_TRUE(server->Bind(String("127.0.0.1"), 0));
+  ASSERT_TRUE(server->Listen(1));
+  QVSocketAddress* local = new QVSocketAddress();
+  server->GetLocalAddress(local);
+  local->Validate();
+  EXPECT_EQ(local->host.ToUtf8(), "127.0.0.1");
+  ASSERT_GT(local->port, 0);
+
+  QVSocket* client = new QVSocket();
+  ASSERT_TRUE(client->Open(QVSocket::kStream));
+  int nodelay = 0;
+  socklen_t size = sizeof nodelay;
+  getsockopt(client->handle, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size);
+  EXPECT_EQ(nodelay, 1);
+  ASSERT_TRUE(client->Connect(String("127.0.0.1"), local->port));
+  ASSERT_TRUE(server->Accept());
+  QVSocket* peer = server->Accepted();
+  ASSERT_NE(peer, nullptr);
+  QVSocketAddress* remote = new QVSocketAddress();
+  peer->GetRemoteAddress(remote);
+  remote->Validate();
+  EXPECT_EQ(remote->host.ToUtf8(), "127.0.0.1");
+
+  EXPECT_EQ(client->Send(out, 0, 8), 8);
+  EXPECT_EQ(peer->Receive(buffer, 0, 64), 8);
+  EXPECT_EQ(buffer->p_PeekString(0, 8, String("ascii")).ToUtf8(), "pellory!");
+  EXPECT_EQ(peer->Send(out, 2, 100), 6) << "a count past the buffer's end is cut";
+  EXPECT_EQ(client->Receive(buffer, 0, 64), 6);
+  peer->Close();
+  EXPECT_EQ(client->Receive(buffer, 0, 64), 0) << "the peer closed";
+  client->Close();
+  server->Close();
+
+  // UDP: a datagram and its sender's address.
+  QVSocket* a = new QVSocket();
+  QVSocket* b = new QVSocket();
+  ASSERT_TRUE(a->Open(QVSocket::kDatagram));
+  ASSERT_TRUE(b->Open(QVSocket::kDatagram));
+  ASSERT_TRUE(b->Bind(String("127.0.0.1"), 0));
+  QVSocketAddress* to = new QVSocketAddress();
+  b->GetLocalAddress(to);
+  EXPECT_EQ(a->SendTo(out, 0, 4, to), 4);
+  QVSocketAddress* from = new QVSocketAddress();
+  EXPECT_EQ(b->ReceiveFrom(buffer, 0, 64, from), 4);
+  EXPECT_EQ(buffer->p_PeekString(0, 4, String("ascii")).ToUtf8(), "pell");
+  from->Validate();
+  EXPECT_EQ(from->host.ToUtf8(), "127.0.0.1");
+  a->Close();
+  b->Close();
 }
 
 TEST_F(SocketTest, HostTextOf1023UnitsIsLookedUpButNot1024) {
