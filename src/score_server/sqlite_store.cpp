@@ -92,7 +92,6 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     return fail(db, "cannot open: " + SqliteMessage(db));
   }
-  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, "is read-only");
   sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
 
@@ -102,6 +101,8 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   if (!QueryInt(db, "PRAGMA user_version", &version)) {
     const int code = sqlite3_errcode(db) & 0xFF;
     if (code == SQLITE_NOTADB) return fail(db, "is not a database");
+    // A WAL store needs its shared-memory file even to be read.
+    if (code == SQLITE_READONLY) return fail(db, "is read-only");
     return fail(db, "cannot read: " + SqliteMessage(db));
   }
   int64_t tables = 0;
@@ -113,6 +114,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
                 "was written by a newer pellory-scores (schema " + std::to_string(version) + ")");
   }
   if (version == 0 && tables != 0) return fail(db, "is a database of something else");
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, "is read-only");
 
   // WAL: readers never wait for the writer, and a commit needs no sync of the main file.
   // NORMAL synchronous keeps every commit through a crash of this program; a power loss
