@@ -30,7 +30,7 @@ std::optional<ScrambleTable> DeriveScrambleTable(std::u16string_view keyword, in
 
 // Walks a text unit by unit with the running shift of one table, in either direction.
 // The accumulator carries across units, so one cursor serves exactly one text, from its
-// first unit on.
+// first unit on. It keeps its own copy of the table.
 class ScrambleCursor {
  public:
   explicit ScrambleCursor(const ScrambleTable& table) : table_(table) {}
@@ -43,7 +43,7 @@ class ScrambleCursor {
 
  private:
   int Advance();
-  const ScrambleTable& table_;
+  ScrambleTable table_;
   int acc_ = 0;
   int index_ = 0;
 };
