@@ -139,7 +139,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
 
   std::unique_ptr<SqliteScoreStore> store(new SqliteScoreStore(db));
   std::string why;
-  if (!store->Prepare(&why)) {
+  if (!store->Prepare(&why) || !store->StartCheckpoints(path, &why)) {
     store.reset();
     *error = "score store " + path + ": " + why;
     return nullptr;
@@ -165,7 +165,48 @@ bool SqliteScoreStore::Prepare(std::string* error) {
   return true;
 }
 
+bool SqliteScoreStore::StartCheckpoints(const std::string& path, std::string* error) {
+  // The hook replaces the automatic checkpoint of every commit.
+  sqlite3_wal_hook(db_, &SqliteScoreStore::OnWalCommit, this);
+  // After a restart of the log its file is cut back to this size.
+  sqlite3_exec(db_, "PRAGMA journal_size_limit = 33554432", nullptr, nullptr, nullptr);
+  if (sqlite3_open_v2(path.c_str(), &checkpoint_db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    *error = "cannot open a second connection: " + SqliteMessage(checkpoint_db_);
+    return false;
+  }
+  sqlite3_busy_timeout(checkpoint_db_, kStoreBusyTimeoutMs);
+  checkpointer_ = std::thread([this] { RunCheckpoints(); });
+  return true;
+}
+
+int SqliteScoreStore::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+  static_cast<SqliteScoreStore*>(self)->wal_frames_ = frames;
+  return SQLITE_OK;
+}
+
+void SqliteScoreStore::RunCheckpoints() {
+  std::unique_lock<std::mutex> lock(stop_mutex_);
+  while (!stopping_) {
+    stop_signal_.wait_for(lock, std::chrono::milliseconds(kCheckpointIntervalMs));
+    if (stopping_) break;
+    lock.unlock();
+    // Passive: copies what it can without waiting for or blocking the writer.
+    sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+}
+
 SqliteScoreStore::~SqliteScoreStore() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(stop_mutex_);
+      stopping_ = true;
+    }
+    stop_signal_.notify_all();
+    checkpointer_.join();
+  }
+  sqlite3_close_v2(checkpoint_db_);
   for (sqlite3_stmt* stmt : {begin_, commit_, rollback_, upsert_, top_levels_, top_rounds_}) {
     sqlite3_finalize(stmt);
   }
@@ -233,6 +274,13 @@ std::optional<Boards> SqliteScoreStore::Submit(const Upload& upload, std::string
   {
     StatementReset reset{commit_};
     if (sqlite3_step(commit_) != SQLITE_DONE) return fail();
+  }
+  if (wal_frames_ >= kWalCheckpointFrames) {
+    // Busy (the checkpoint thread is at it) is fine: the next commit tries again.
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+        SQLITE_OK) {
+      wal_frames_ = 0;
+    }
   }
   return boards;
 }

@@ -3,14 +3,22 @@
 // One connection serves every thread, behind a mutex: SQLite writes one transaction at a
 // time anyway, and an upload is one short transaction (write, then both boards), so the
 // lock is held for tens of microseconds. Every statement is prepared once, at open.
+//
+// Checkpoints (copying the write-ahead log back into the file, with its syncs) run on a
+// thread of their own with a second connection, so an upload never waits for one. That
+// thread cannot catch up with a writer that never pauses, so once the log passes
+// kWalCheckpointFrames the writer finishes the (by then short) checkpoint itself, after
+// which the next write starts the log from its beginning again.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "score_server/score_store.h"
 
@@ -18,6 +26,11 @@
 constexpr int kStoreSchemaVersion = 1;
 // How long a statement waits for another process's lock before it fails, in ms.
 constexpr int kStoreBusyTimeoutMs = 5000;
+
+// Log frames (pages) after which the writer checkpoints itself: about 32 MB.
+constexpr int kWalCheckpointFrames = 8192;
+// How often the checkpoint thread runs, in ms.
+constexpr int kCheckpointIntervalMs = 200;
 
 // The two board queries (parameter 1: the game number); each walks its own index.
 extern const char* const kTopByLevelsSql;
@@ -36,6 +49,9 @@ class SqliteScoreStore : public ScoreStore {
  private:
   explicit SqliteScoreStore(sqlite3* db) : db_(db) {}
   bool Prepare(std::string* error);
+  bool StartCheckpoints(const std::string& path, std::string* error);
+  void RunCheckpoints();
+  static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
   // A strictly increasing time stamp in microseconds since the epoch, so ties between two
   // uploads of the same score are ordered even within one clock tick or after the clock
   // stepped back.
@@ -51,4 +67,11 @@ class SqliteScoreStore : public ScoreStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* top_levels_ = nullptr;
   sqlite3_stmt* top_rounds_ = nullptr;
+
+  int wal_frames_ = 0;  // frames in the log after the last commit (under mutex_)
+  sqlite3* checkpoint_db_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex stop_mutex_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
 };
