@@ -19,6 +19,9 @@
 
 namespace {
 
+// The child's exit status when it could not drop to the unprivileged user.
+constexpr int kCannotDropPrivileges = 126;
+
 // A running child; its standard error is read as it comes.
 struct Child {
   pid_t pid = -1;
@@ -38,7 +41,9 @@ Child StartProgram(const std::vector<std::string>& args, bool as_nobody = false)
   if (child.pid == 0) {
     dup2(err_pipe[1], 2);
     dup2(out_pipe[1], 1);
-    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(kCannotDropPrivileges);
+    }
     std::vector<char*> argv{const_cast<char*>(PELLORY_SCORES_PROGRAM)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -199,7 +204,9 @@ TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
     SCOPED_TRACE(c.path);
     const std::string before = ReadFile(c.path);
     Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, true);
-    EXPECT_EQ(WaitProgram(child), 1);
+    const int status = WaitProgram(child);
+    if (status == kCannotDropPrivileges) GTEST_SKIP() << "root here cannot become nobody";
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(Lines(child.err), 1) << child.err;
     EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
     EXPECT_EQ(ReadFile(c.path), before);
