@@ -6,10 +6,10 @@
 // Prints uploads per second and the latency percentiles, then stops the server and
 // removes its files.
 //
-//   score_load_bench [--clients N] [--seconds T] [--players P]
+//   score_load_bench [--clients N] [--seconds T] [--players P] [--threads W]
 //
-// Defaults: 32 clients, 5 seconds, 20000 players. Bounded: N <= 256, T <= 60, and at most
-// 5,000,000 uploads in all.
+// Defaults: 32 clients, 5 seconds, 20000 players, the server's own thread count. Bounded: N <= 256,
+// T <= 60, and at most 5,000,000 uploads in all.
 #include <stdlib.h>  // mkdtemp
 
 #include <algorithm>
@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
   const int clients = IntOption(argc, argv, "--clients", 32, 1, 256);
   const int seconds = IntOption(argc, argv, "--seconds", 5, 1, 60);
   const int players = IntOption(argc, argv, "--players", 20000, 1, 1'000'000);
+  ServerLimits limits;
+  limits.threads = static_cast<unsigned>(
+      IntOption(argc, argv, "--threads", static_cast<int>(limits.threads), 1, 64));
 
   char pattern[] = "/tmp/pellory-scores-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), sink);
         std::fflush(sink);
       },
-      ServerLimits{}, &error);
+      limits, &error);
   if (!server) {
     std::fprintf(stderr, "score_load_bench: %s\n", error.c_str());
     return 1;
@@ -105,8 +108,8 @@ int main(int argc, char** argv) {
   const uint16_t port = server->Port();
   const std::vector<std::string> requests = MakeRequests(players);
 
-  std::printf("score_load_bench: %d clients, %d s, %d players, port %u\n", clients, seconds,
-              players, port);
+  std::printf("score_load_bench: %d clients, %d s, %d players, %u server threads, port %u\n",
+              clients, seconds, players, limits.threads, port);
   std::atomic<long> sent{0};
   std::vector<ClientResult> results(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
