@@ -18,12 +18,19 @@
 
 #include "score_server/score_store.h"
 
+// The server's bounds. Uploads are one short request per connection, so 64 at once from
+// one address leaves room for players behind one shared address while one client cannot
+// take the whole server.
 struct ServerLimits {
-  unsigned threads = 4;        // worker threads, each with its own poll loop
-  unsigned connections = 512;  // open connections in all
+  // Worker threads, each with its own poll loop.
+  unsigned threads = 4;
+  // Open connections in all, and from one client address.
+  unsigned connections = 512;
   unsigned connections_per_address = 64;
-  unsigned timeout_seconds = 10;         // an idle connection is closed after this
-  std::size_t connection_memory = 8192;  // bytes per connection: request line and headers
+  // An idle connection is closed after this many seconds.
+  unsigned timeout_seconds = 10;
+  // Bytes per connection for the request line and headers (and the reply's headers).
+  std::size_t connection_memory = 8192;
 };
 
 // Receives the server's log lines (no newline): one per connection when it closes,

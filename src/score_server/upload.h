@@ -3,10 +3,11 @@
 //
 // The payload, once unescaped and unscrambled, is
 //   userid{name{game{version{mode{levels{s30{rounds{s50{s22{s70{KESP{
+// (s30, s50, s22, s70: the toolkit's score slots of those numbers)
 // with a 17-digit user id, a 13-character name, four-digit game, version and mode (mode 0,
 // the only one that carries scores), and six decimal scores: the levels total, the
 // rounds with all five levels done, and four values the game sends but never writes
-// (kept as they come, unchecked beyond being decimal numbers).
+// (checked only for being decimal ints, and not kept).
 #pragma once
 
 #include <optional>
