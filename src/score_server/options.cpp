@@ -51,7 +51,7 @@ std::optional<sockaddr_storage> ParseListenAddress(const std::string& text) {
 std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args,
                                           std::string* error) {
   ServerOptions options;
-  options.listen = *ParseListenAddress(kDefaultListen);
+  options.listen = *ParseListenAddress(kDefaultScoreHost);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-// The port the game's default host setting points at.
-constexpr int kDefaultScorePort = 8516;
-constexpr const char* kDefaultListen = "127.0.0.1:8516";
+#include "toolkit/score_payload.h"  // kDefaultScoreHost
+
 // The store file, in the folder the server is started from.
 constexpr const char* kDefaultStoreFile = "pellory-scores.db";
 
 struct ServerOptions {
   sockaddr_storage listen{};
-  std::string listen_text = kDefaultListen;
+  std::string listen_text = kDefaultScoreHost;  // the game's default score host
   std::string store = kDefaultStoreFile;
   bool help = false;
 };

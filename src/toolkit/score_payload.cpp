@@ -108,8 +108,10 @@ std::string UnescapeScorePayload(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// Keyword setting
+// Settings
 // ---------------------------------------------------------------------------
+
+const char* const kDefaultScoreHost = "127.0.0.1:8516";
 
 const char* const kScoreKeywordVariable = "PELLORY_SCORE_KEYWORD";
 const char* const kDefaultScoreKeyword =

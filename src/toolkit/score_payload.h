@@ -1,7 +1,7 @@
 // The coding of a score upload's payload, shared by the game's toolkit (which scrambles
 // and escapes what it sends) and the score server (which undoes both): the scramble table,
-// the running shift and its inverse, the escape tokens of the query text, and the score
-// keyword setting with its built-in default.
+// the running shift and its inverse, the escape tokens of the query text, the score
+// keyword setting with its built-in default, and the default server address.
 //
 // Plain code over 16-bit units and bytes: it needs none of the toolkit's tables, so the
 // score server links it without the game.
@@ -65,6 +65,10 @@ std::string EscapeScorePayload(std::string_view text);
 std::string UnescapeScorePayload(std::string_view text);
 // True when `c` is one of the escaped characters (and so never appears raw in a query).
 bool IsEscapedCharacter(char c);
+
+// The score server's address when the deployment names none: where the local server
+// started beside the game listens, so the game's default and the server's agree.
+extern const char* const kDefaultScoreHost;
 
 // The environment variable through which a deployment gives its own score keyword.
 extern const char* const kScoreKeywordVariable;
