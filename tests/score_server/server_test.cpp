@@ -326,6 +326,25 @@ TEST_F(ScoreServerTest, RestartKeepsEveryScore) {
   EXPECT_EQ(BoardNames(ReplyFields(tie.body), 0)[1], "Tie          ");
 }
 
+TEST_F(ScoreServerTest, UploadWaitsForAnotherWriterInsteadOfFailing) {
+  // Another connection (as a second process would) holds the write lock for a while.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db_path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const HttpReply reply = Upload(Player(1, "Patient", 5, 1));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_GE(waited, std::chrono::milliseconds(250)) << "it did wait for the lock";
+  EXPECT_EQ(StoredPlayers(), 1);
+}
+
 TEST_F(ScoreServerTest, BothBoardQueriesWalkAnIndex) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
