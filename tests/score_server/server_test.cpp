@@ -82,7 +82,8 @@ class ScoreServerTest : public ::testing::Test {
 
 TestUpload Player(int n, const std::string& name, int levels, int rounds) {
   TestUpload u;
-  u.user_id = std::to_string(10000000000000000LL + n);
+  // Later players get smaller ids, so an order by id is never the order of arrival.
+  u.user_id = std::to_string(10000000000001000LL - n);
   u.name = (name + "             ").substr(0, 13);
   u.levels = levels;
   u.rounds = rounds;
