@@ -10,11 +10,12 @@
 
 #include <cstdlib>  // getenv: the deployment's score server
 
-#include "game/my_game.h"       // c_MyGame
-#include "net/http.h"           // c_HttpRequest
-#include "toolkit/scrambler.h"  // qv_kesp_Scramble
-#include "toolkit/settings.h"   // qv_kesp_MyName, qv_kesp_MyUserID
-#include "toolkit/state.h"      // KESP_CanSend, KESP_OnName, KESP_OnScore, KESP_Score ...
+#include "game/my_game.h"           // c_MyGame
+#include "net/http.h"               // c_HttpRequest
+#include "toolkit/score_payload.h"  // kScoreEscapes, kDefaultScoreHost
+#include "toolkit/scrambler.h"      // qv_kesp_Scramble
+#include "toolkit/settings.h"       // qv_kesp_MyName, qv_kesp_MyUserID
+#include "toolkit/state.h"          // KESP_CanSend, KESP_OnName, KESP_OnScore, KESP_Score ...
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -22,27 +23,12 @@
 
 namespace {
 
-// The score server a game talks to when the deployment names none: the local server
-// that the run script starts.
-constexpr const char* kDefaultScoreHost = "127.0.0.1:8516";
 // The environment variable through which a deployment names its score server, as a host
 // with an optional ":port" (port 80 without it).
 constexpr const char* kScoreHostVariable = "PELLORY_SCORE_HOST";
 
 // The name that stands until the player enters one, padded to 13: nobody to upload for.
 constexpr const char* kUnnamed = "Enter Name   ";
-
-// The reserved characters of a payload and their tokens, replaced in this order.
-struct Escape {
-  const char* character;
-  const char* token;
-};
-constexpr Escape kEscapes[] = {
-    {"&", "*!A!*"}, {"\\", "*!B!*"}, {"'", "*!C!*"}, {"`", "*!D!*"}, {"\"", "*!E!*"},
-    {"/", "*!F!*"}, {">", "*!G!*"},  {"#", "*!H!*"}, {"^", "*!I!*"}, {"{", "*!J!*"},
-    {"}", "*!K!*"}, {"<", "*!L!*"},  {"|", "*!M!*"}, {"%", "*!P!*"}, {"?", "*!Q!*"},
-    {"+", "*!R!*"}, {"$", "*!S!*"},  {",", "*!T!*"}, {" ", "*!U!*"},
-};
 
 // The reply's boards: two of five records, four fields each; board b starts at field
 // 1 + 22b, a record's name is its second field and its score its third.
@@ -97,8 +83,11 @@ int c_MyGame::p_SendScores(int mode) {
 
 int c_MyGame::p_GetURL(String url, String payload, int escape) {
   if (escape == 1) {
-    for (const Escape& e : kEscapes)
-      payload = payload.Replace(String(e.character), String(e.token));
+    // Each reserved character in turn, over the whole text, in the table's order.
+    for (const ScoreEscape& e : kScoreEscapes) {
+      const Char character = static_cast<unsigned char>(e.character);
+      payload = payload.Replace(String(&character, 1), String(e.token));
+    }
   }
   c_HttpRequest* request = (new c_HttpRequest())->m_new2(String("GET"), url + payload, this);
   gc_assign(m_httpRequest, request);

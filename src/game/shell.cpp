@@ -7,20 +7,19 @@
 // the title after a round (one update). KESP_OptCred names the toolkit overlay that runs
 // in place of the mode's screen: 0 none, 1 options, 2 credits, 3 name entry.
 
-#include <cstdlib>  // getenv: the deployment's score keyword
-
-#include "framework/app.h"        // qv_app_SetUpdateRate
-#include "game/my_game.h"         // c_MyGame
-#include "toolkit/banner.h"       // qv_kesp_GameOver
-#include "toolkit/credits.h"      // qv_kesp_DefaultCredits, qv_kesp_AddCredit, qv_kesp_Credits
-#include "toolkit/draw.h"         // qv_kesp_ResetDraw
-#include "toolkit/frame.h"        // qv_kesp_UpdateWorld, qv_kesp_Buffer, qv_kesp_RenderWorld
-#include "toolkit/name_entry.h"   // qv_kesp_EnterName
-#include "toolkit/options.h"      // qv_kesp_Options
-#include "toolkit/pause.h"        // qv_kesp_InGame
-#include "toolkit/saved_state.h"  // qv_kesp_Load
-#include "toolkit/scrambler.h"    // qv_kesp_Rescramble, qv_kesp_SetKeyword
-#include "toolkit/state.h"        // the toolkit's globals
+#include "framework/app.h"          // qv_app_SetUpdateRate
+#include "game/my_game.h"           // c_MyGame
+#include "toolkit/banner.h"         // qv_kesp_GameOver
+#include "toolkit/credits.h"        // qv_kesp_DefaultCredits, qv_kesp_AddCredit, qv_kesp_Credits
+#include "toolkit/draw.h"           // qv_kesp_ResetDraw
+#include "toolkit/frame.h"          // qv_kesp_UpdateWorld, qv_kesp_Buffer, qv_kesp_RenderWorld
+#include "toolkit/name_entry.h"     // qv_kesp_EnterName
+#include "toolkit/options.h"        // qv_kesp_Options
+#include "toolkit/pause.h"          // qv_kesp_InGame
+#include "toolkit/saved_state.h"    // qv_kesp_Load
+#include "toolkit/score_payload.h"  // ScoreKeywordSetting
+#include "toolkit/scrambler.h"      // qv_kesp_Rescramble, qv_kesp_SetKeyword
+#include "toolkit/state.h"          // the toolkit's globals
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -32,11 +31,6 @@ namespace {
 constexpr int kGameNumber = 516;
 // Fixed updates per second.
 constexpr int kUpdatesPerSecond = 60;
-// The score keyword used when the deployment sets none: 58 characters, mixed case.
-constexpr const char* kDefaultScoreKeyword =
-    "Crates Rest On Pads When The Shove Lands Just Right Today.";
-// The environment variable through which a deployment gives its own score keyword.
-constexpr const char* kScoreKeywordVariable = "PELLORY_SCORE_KEYWORD";
 
 // Floats of grid, obj and part that the start of a round clears.
 constexpr int kGridClear = 5000000;
@@ -51,16 +45,6 @@ constexpr int kBestFive = 5;
 // ---------------------------------------------------------------------------
 // Internal helpers
 // ---------------------------------------------------------------------------
-
-// The score keyword: the deployment's setting when it is set and not empty, else the
-// built-in phrase. The setting is read as UTF-8; text that does not decode falls back.
-String ScoreKeyword() {
-  const char* value = std::getenv(kScoreKeywordVariable);
-  if (value != nullptr && value[0] != '\0') {
-    if (auto decoded = String::FromUtf8(value)) return *decoded;
-  }
-  return String(kDefaultScoreKeyword);
-}
 
 // Clears the level, player, object and particle tables and the banner, as every round
 // starts.
@@ -106,7 +90,7 @@ int c_MyGame::p_OnCreate() {
   KESP_GameNum = kGameNumber;
   // The table rebuilt from the keyword is the one that stands.
   qv_kesp_Rescramble();
-  qv_kesp_SetKeyword(ScoreKeyword());
+  qv_kesp_SetKeyword(ScoreKeywordSetting());
   m_scoreHost = ScoreHost();
 
   KESP_AllowName = 1;

@@ -1,0 +1,83 @@
+// The score server's HTTP side on GNU libmicrohttpd: one route, GET /Scores.php with the
+// query Game=NNNN&Score=..., answered with the boards or a short refusal, and the
+// connection closed after every reply (the game reads the body until the close).
+//
+// Bounds, all enforced by libmicrohttpd: a thread pool, a total and a per-address
+// connection limit, an idle time-out, and a per-connection memory pool that caps the
+// request line and headers (a longer request is answered 414 by the library).
+#pragma once
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "score_server/score_store.h"
+
+// The server's bounds. Uploads are one short request per connection, so 64 at once from
+// one address leaves room for players behind one shared address while one client cannot
+// take the whole server.
+struct ServerLimits {
+  // Worker threads, each with its own poll loop.
+  unsigned threads = 4;
+  // Open connections in all, and from one client address.
+  unsigned connections = 512;
+  unsigned connections_per_address = 64;
+  // An idle connection is closed after this many seconds.
+  unsigned timeout_seconds = 10;
+  // Bytes per connection for the request line and headers (and the reply's headers).
+  std::size_t connection_memory = 8192;
+};
+
+// Receives the server's log lines (no newline): one per connection when it closes,
+// "ADDRESS STATUS LATENCY" with the status "-" when no reply was sent and the latency from
+// accept to close; and a line for each store failure. Called on the worker threads, never
+// with any part of a request's payload.
+using LogSink = std::function<void(const std::string& line)>;
+
+class ScoreServer {
+ public:
+  // Starts listening on `address` (IPv4 or IPv6; port 0 picks a free one). Nothing, with
+  // `error` set to one line, when the address cannot be bound.
+  static std::unique_ptr<ScoreServer> Start(const sockaddr_storage& address, ScoreStore& store,
+                                            std::u16string keyword, LogSink log,
+                                            const ServerLimits& limits, std::string* error);
+  // Stops as Stop() does.
+  ~ScoreServer();
+
+  // The port actually bound.
+  uint16_t Port() const { return port_; }
+
+  // Stops accepting, lets the requests in flight finish (waiting at most `grace_ms`),
+  // then closes every connection and joins the threads. Safe to call twice.
+  void Stop(int grace_ms = 5000);
+
+ private:
+  ScoreServer(ScoreStore& store, std::u16string keyword, LogSink log)
+      : store_(store), keyword_(std::move(keyword)), log_(std::move(log)) {}
+
+  static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url,
+                              const char* method, const char* version, const char* upload_data,
+                              size_t* upload_data_size, void** request_context);
+  static void OnConnection(void* self, MHD_Connection* connection, void** socket_context,
+                           MHD_ConnectionNotificationCode code);
+  MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method);
+  MHD_Result Reply(MHD_Connection* connection, unsigned status, MHD_Response* response);
+
+  ScoreStore& store_;
+  std::u16string keyword_;
+  LogSink log_;
+  MHD_Daemon* daemon_ = nullptr;
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  // Refusals are the same bytes every time: built once, queued on many connections.
+  MHD_Response* bad_request_ = nullptr;
+  MHD_Response* not_found_ = nullptr;
+  MHD_Response* bad_method_ = nullptr;
+  MHD_Response* too_long_ = nullptr;
+  MHD_Response* unavailable_ = nullptr;
+};

@@ -1,0 +1,86 @@
+// pellory-scores: the score server of Pellory.
+//
+//   pellory-scores [--listen ADDR:PORT] [--db FILE]
+//
+// Answers the game's score uploads from a SQLite store (see --help). Exit status: 0 after
+// SIGINT or SIGTERM, 1 when the store cannot be used, 2 for a bad command line or an
+// address it cannot listen on.
+#include <pthread.h>  // pthread_sigmask: the signals wait for the main thread
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "score_server/http_server.h"
+#include "score_server/options.h"
+#include "score_server/sqlite_store.h"
+#include "toolkit/score_payload.h"  // ScoreKeywordSetting
+
+namespace {
+
+constexpr int kExitStore = 1;
+constexpr int kExitUsage = 2;
+
+// One whole line per write, so lines of different threads never interleave.
+void LogLine(const std::string& line) {
+  const std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// "ADDR:PORT" with the port actually bound (the one asked for, or the free one picked
+// for port 0).
+std::string BoundText(const std::string& asked, uint16_t port) {
+  return asked.substr(0, asked.rfind(':')) + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<ServerOptions> options =
+      ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    LogLine("pellory-scores: " + error);
+    return kExitUsage;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  // The library's threads inherit this mask, so SIGINT and SIGTERM reach only sigwait
+  // below; a peer that closes early never raises SIGPIPE.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<SqliteScoreStore> store = SqliteScoreStore::Open(options->store, &error);
+  if (!store) {
+    LogLine("pellory-scores: " + error);
+    return kExitStore;
+  }
+  const String keyword = ScoreKeywordSetting();
+  std::unique_ptr<ScoreServer> server =
+      ScoreServer::Start(options->listen, *store,
+                         std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
+                         LogLine, ServerLimits{}, &error);
+  if (!server) {
+    LogLine("pellory-scores: cannot listen on " + options->listen_text + ": " + error);
+    return kExitUsage;
+  }
+  LogLine("pellory-scores: listening on " + BoundText(options->listen_text, server->Port()) +
+          ", store " + options->store);
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  LogLine("pellory-scores: stopping");
+  server->Stop();
+  server.reset();
+  store.reset();
+  LogLine("pellory-scores: stopped");
+  return 0;
+}

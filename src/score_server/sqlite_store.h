@@ -1,0 +1,77 @@
+// The score store in one SQLite file (WAL journal, schema version in PRAGMA user_version).
+//
+// One connection serves every thread, behind a mutex: SQLite writes one transaction at a
+// time anyway, and an upload is one short transaction (write, then both boards), so the
+// lock is held for tens of microseconds. Every statement is prepared once, at open.
+//
+// Checkpoints (copying the write-ahead log back into the file, with its syncs) run on a
+// thread of their own with a second connection, so an upload never waits for one. That
+// thread cannot catch up with a writer that never pauses, so once the log passes
+// kWalCheckpointFrames the writer finishes the (by then short) checkpoint itself, after
+// which the next write starts the log from its beginning again.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "score_server/score_store.h"
+
+// The schema version this program writes and reads.
+constexpr int kStoreSchemaVersion = 1;
+// How long a statement waits for another process's lock before it fails, in ms.
+constexpr int kStoreBusyTimeoutMs = 5000;
+
+// Log frames (pages) after which the writer checkpoints itself: about 32 MB.
+constexpr int kWalCheckpointFrames = 8192;
+// How often the checkpoint thread runs, in ms.
+constexpr int kCheckpointIntervalMs = 200;
+
+// The two board queries (parameter 1: the game number); each walks its own index.
+extern const char* const kTopByLevelsSql;
+extern const char* const kTopByRoundsSql;
+
+class SqliteScoreStore : public ScoreStore {
+ public:
+  // Opens the store at `path`, creating the file and its schema on first start. Nothing,
+  // with `error` set to one line, when the file is not a score database, is read-only or
+  // comes from a newer version; such a file is left exactly as it was.
+  static std::unique_ptr<SqliteScoreStore> Open(const std::string& path, std::string* error);
+  ~SqliteScoreStore() override;
+
+  std::optional<Boards> Submit(const Upload& upload, std::string* error) override;
+
+ private:
+  explicit SqliteScoreStore(sqlite3* db) : db_(db) {}
+  bool Prepare(std::string* error);
+  bool StartCheckpoints(const std::string& path, std::string* error);
+  void RunCheckpoints();
+  static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
+  // A strictly increasing time stamp in microseconds since the epoch, so ties between two
+  // uploads of the same score are ordered even within one clock tick or after the clock
+  // stepped back.
+  int64_t NextStamp();
+  bool ReadBoard(sqlite3_stmt* query, int game, std::vector<BoardEntry>* board);
+
+  sqlite3* db_;
+  std::mutex mutex_;
+  int64_t last_stamp_ = 0;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* top_levels_ = nullptr;
+  sqlite3_stmt* top_rounds_ = nullptr;
+
+  int wal_frames_ = 0;  // frames in the log after the last commit (under mutex_)
+  sqlite3* checkpoint_db_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex stop_mutex_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
+};

@@ -1,0 +1,257 @@
+// The pellory-scores program as a child process: its command line, its exit statuses,
+// store files it must not touch, and a clean stop on SIGTERM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/score_client.h"
+
+namespace {
+
+// The child's exit status when it could not drop to the unprivileged user.
+constexpr int kCannotDropPrivileges = 126;
+
+// A running child; its standard error is read as it comes.
+struct Child {
+  pid_t pid = -1;
+  int err_fd = -1;
+  int out_fd = -1;
+  std::string err;
+  std::string out;
+};
+
+// Starts the server with `args`; `as_nobody` drops to the unprivileged user first when
+// the test runs as root, so file permissions apply to it.
+Child StartProgram(const std::vector<std::string>& args, bool as_nobody = false) {
+  int err_pipe[2], out_pipe[2];
+  Child child;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) return child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    dup2(err_pipe[1], 2);
+    dup2(out_pipe[1], 1);
+    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(kCannotDropPrivileges);
+    }
+    std::vector<char*> argv{const_cast<char*>(PELLORY_SCORES_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(err_pipe[1]);
+  close(out_pipe[1]);
+  child.err_fd = err_pipe[0];
+  child.out_fd = out_pipe[0];
+  return child;
+}
+
+// Reads the child's output until `until` appears in its standard error, it closes its
+// output, or `timeout_ms` passes.
+void ReadOutput(Child& child, const std::string& until, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (until.empty() || child.err.find(until) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd fds[2] = {{child.err_fd, POLLIN, 0}, {child.out_fd, POLLIN, 0}};
+    if (left <= 0 || poll(fds, 2, static_cast<int>(left)) <= 0) return;
+    char buffer[4096];
+    bool open = false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0) continue;
+      const ssize_t n =
+          (fds[i].revents & (POLLIN | POLLHUP)) ? read(fds[i].fd, buffer, sizeof buffer) : 1;
+      if (n > 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
+        (i == 0 ? child.err : child.out).append(buffer, static_cast<std::size_t>(n));
+      }
+      if (n != 0) open = true;
+    }
+    if (!open) return;
+  }
+}
+
+// Waits for the child to end (killing it after `timeout_ms`); its exit status, or -1
+// when it had to be killed.
+int WaitProgram(Child& child, int timeout_ms = 10000) {
+  ReadOutput(child, "", timeout_ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      close(child.err_fd);
+      close(child.out_fd);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(child.err_fd);
+  close(child.out_fd);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pellory-scores-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    chmod(dir_.c_str(), 0755);  // reachable for the unprivileged run
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(ProgramTest, HelpAndBadCommandLines) {
+  Child help = StartProgram({"--help"});
+  EXPECT_EQ(WaitProgram(help), 0);
+  EXPECT_NE(help.out.find("Usage: pellory-scores [--listen ADDR:PORT] [--db FILE]"),
+            std::string::npos);
+  EXPECT_NE(help.out.find("127.0.0.1:8516"), std::string::npos);
+  EXPECT_NE(help.out.find("pellory-scores.db"), std::string::npos);
+
+  const std::vector<std::string> bad[] = {
+      {"--verbose"},
+      {"--listen"},
+      {"--listen", "8516"},
+      {"--listen", "127.0.0.1:65536"},
+      {"--listen", "localhost:80"},
+      {"--db"},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    Child child = StartProgram(args);
+    EXPECT_EQ(WaitProgram(child), 2);
+    EXPECT_EQ(Lines(child.err), 1) << child.err;
+    EXPECT_EQ(child.err.rfind("pellory-scores: ", 0), 0u) << child.err;
+  }
+}
+
+TEST_F(ProgramTest, PortInUseIsOneLineAndStatusTwo) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string listen = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  Child child = StartProgram({"--listen", listen, "--db", dir_ + "/scores.db"});
+  EXPECT_EQ(WaitProgram(child), 2);
+  EXPECT_EQ(Lines(child.err), 1) << child.err;
+  EXPECT_NE(child.err.find("already in use"), std::string::npos) << child.err;
+  close(fd);
+}
+
+TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
+  // A store left by a real run, made read-only afterwards.
+  const std::string kept = dir_ + "/kept.db";
+  {
+    Child first = StartProgram({"--listen", "127.0.0.1:0", "--db", kept});
+    ReadOutput(first, "listening on", 10000);
+    kill(first.pid, SIGTERM);
+    ASSERT_EQ(WaitProgram(first), 0) << first.err;
+  }
+  chmod(kept.c_str(), 0444);
+  const std::string text = dir_ + "/notes.txt";
+  std::ofstream(text) << std::string(4096, 'x') << "\nnot a database\n";
+  const std::string other = dir_ + "/other.db";
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(other.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  }
+  chmod(text.c_str(), 0644);
+  chmod(other.c_str(), 0644);
+
+  struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {text, "is not a database"},
+      {other, "is a database of something else"},
+      {kept, "is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string before = ReadFile(c.path);
+    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, true);
+    const int status = WaitProgram(child);
+    if (status == kCannotDropPrivileges) GTEST_SKIP() << "root here cannot become nobody";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Lines(child.err), 1) << child.err;
+    EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
+    EXPECT_EQ(ReadFile(c.path), before);
+  }
+}
+
+TEST_F(ProgramTest, SigtermFinishesTheRequestInFlightAndClosesTheStore) {
+  const std::string db = dir_ + "/scores.db";
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db});
+  ReadOutput(child, "\n", 10000);
+  const std::size_t colon = child.err.find("listening on 127.0.0.1:");
+  ASSERT_NE(colon, std::string::npos) << child.err;
+  const auto port = static_cast<uint16_t>(std::atoi(child.err.c_str() + colon + 23));
+
+  TestUpload u;
+  u.name = "In Flight    ";
+  u.levels = 7;
+  const std::string request = UploadRequest(u);
+  const int fd = ConnectLoopback(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, request.substr(0, 20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(child.pid, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(SendAll(fd, request.substr(20)));
+  const HttpReply reply = ReadReply(fd);
+  close(fd);
+  EXPECT_EQ(reply.status, 200);
+  // A new connection is no longer taken.
+  EXPECT_FALSE(SendRequest(port, request).answered);
+
+  EXPECT_EQ(WaitProgram(child), 0) << child.err;
+  EXPECT_NE(child.err.find("pellory-scores: stopped"), std::string::npos) << child.err;
+  // Closed cleanly: the write-ahead log was folded into the file and removed.
+  EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+  sqlite3* store = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &store, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store, "SELECT name, levels FROM players", -1, &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "In Flight    ");
+  EXPECT_EQ(sqlite3_column_int(stmt, 1), 7);
+  sqlite3_finalize(stmt);
+  sqlite3_close(store);
+}
+
+}  // namespace
