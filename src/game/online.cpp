@@ -70,7 +70,7 @@ int c_MyGame::p_SendScores(int mode) {
   String payload = qv_kesp_MyUserID() + brace + name + brace + Pad4(KESP_GameNum) + brace +
                    Pad4(KESP_GameVersion) + brace + Pad4(mode) + brace;
   if (mode == 0) {
-    // Pairs 20 + k and 30 + 20k: for k = 0 the levels total and the complete rounds.
+    // Pairs 20 + k and 30 + 20k; 20 is the levels total and 21 the complete rounds.
     for (const int slot : {20, 30, 21, 50, 22, 70}) payload += String(KESP_Score[slot]) + brace;
   }
   payload += String("KESP{");

@@ -92,7 +92,7 @@ TEST_F(OnlineTest, ForcedUploadReachesTheServerAndItsReplyFillsTheBoard) {
   game->m_scoreHost = String(("127.0.0.1:" + std::to_string(server.port())).c_str());
   SetName("Ann");
   KESP_Score[20] = 42;
-  KESP_Score[30] = 3;
+  KESP_Score[21] = 3;
   KESP_ForceSend = 1;
   Update();
   EXPECT_EQ(KESP_ForceSend, 0);
