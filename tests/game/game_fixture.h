@@ -19,8 +19,8 @@
 #include "levels/level_solver.h"
 #include "support/gc_support.h"
 #include "support/scripted_host.h"
+#include "support/walk_path.h"
 #include "toolkit/state.h"
-#include "walk_path.h"
 
 // Key codes of the keyboard controls.
 constexpr int kKeyUp = 38, kKeyDown = 40, kKeyLeft = 37, kKeyRight = 39;
