@@ -4,106 +4,28 @@
 // (a WM_DELETE_WINDOW message, as a window manager sends it). Every step is captured
 // with ImageMagick's `import` into <build>/e2e_shots, and the test checks that the
 // screen changes where the game must change it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/level_rules.h"
 #include "game/level_table.h"
-#include "levels/level_solver.h"
+#include "support/game_driver.h"
 #include "support/process.h"
-#include "walk_path.h"
-#include "x_window.h"
+#include "support/x_game.h"
+#include "support/x_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 // The loading screen's background colour.
 constexpr int kLoadingRed = 180, kLoadingGreen = 160, kLoadingBlue = 120;
-
-void Sleep(int ms) {
-  std::this_thread::sleep_for(milliseconds(ms));
-}
-
-// An RGB picture read back from a screenshot.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string rgb;  // width * height * 3 bytes, rows top first
-
-  bool Pixel(int x, int y, int r, int g, int b) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return static_cast<unsigned char>(rgb[i]) == r && static_cast<unsigned char>(rgb[i + 1]) == g &&
-           static_cast<unsigned char>(rgb[i + 2]) == b;
-  }
-};
-
-// Pixels that differ between two pictures of one size inside the box x0..x1, y0..y1
-// (exclusive ends); -1 when the sizes differ.
-long Differing(const Picture& a, const Picture& b, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
-               int y1 = 1 << 20) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  long count = 0;
-  for (int y = y0; y < std::min(y1, a.height); ++y) {
-    for (int x = x0; x < std::min(x1, a.width); ++x) {
-      const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 3;
-      if (a.rgb.compare(i, 3, b.rgb, i, 3) != 0) ++count;
-    }
-  }
-  return count;
-}
-
-// The program under test, started in its own working folder.
-class GameProcess {
- public:
-  ~GameProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  void Start(const fs::path& folder) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      const int out = open("game.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("ALSOFT_DRIVERS", "null", 1);
-      execl(PELLORY_EXE, PELLORY_EXE, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-
-  // The exit code once the program ends within `ms`; -1000 when it is still running.
-  int Wait(int ms) {
-    for (int waited = 0; waited <= ms; waited += 50) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -2000 - WTERMSIG(status);
-      }
-      Sleep(50);
-    }
-    return -1000;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -121,32 +43,20 @@ class EndToEnd : public ::testing::Test {
 
   // Starts the program and waits for its window.
   void Launch(GameProcess* game) {
-    game->Start(folder_);
-    window_ = 0;
-    for (int i = 0; i < 200 && window_ == 0; ++i) {
-      Sleep(50);
-      window_ = FindWindowByTitle("Pellory");
-    }
-    ASSERT_NE(window_, 0u) << "no window titled Pellory";
+    game->Start(PELLORY_EXE, folder_);
     // No window manager gives focus: give it as one would, so XTEST keys reach the game.
-    Run({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(window_)});
+    window_ = FocusGameWindow(10000);
+    ASSERT_NE(window_, 0u) << "no window titled Pellory";
   }
 
   static std::string Run(const std::vector<std::string>& argv) { return run_process(argv, "").out; }
 
-  // Holds the keys (xdotool key names) for `hold` ms, then waits `after` ms.
-  void Keys(const std::vector<std::string>& keys, int hold = 100, int after = 300) {
-    std::vector<std::string> down{"/usr/bin/xdotool", "keydown"};
-    std::vector<std::string> up{"/usr/bin/xdotool", "keyup"};
-    for (const std::string& k : keys) {
-      down.push_back(k);
-      up.push_back(k);
-    }
-    Run(down);
-    Sleep(hold);
-    Run(up);
-    Sleep(after);
+  // Holds the keys for `hold` ms, then waits `after` ms.
+  void Keys(const std::vector<GameKey>& keys, int hold = 100, int after = 300) {
+    keys_.Press(keys, hold, after);
   }
+
+  static void Sleep(int ms) { XdotoolKeys().Wait(ms); }
 
   // Captures the window as <shots>/<name>.png and reads it back.
   Picture Shot(const std::string& name) {
@@ -171,28 +81,15 @@ class EndToEnd : public ::testing::Test {
     const std::string digits = qv_levs_GetLevDat(index).ToUtf8();
     EXPECT_TRUE(DecodeLevel(digits, &board, &state));
     state.player = StartSpotForRound(board, state, round).pos;
-    SolveOptions options;
-    options.want_path = true;
-    const SolveResult result = SolveLevel(board, state, options);
-    EXPECT_EQ(result.status, SolveResult::kSolved);
-    static const char* arrows[] = {"", "Up", "Right", "Down", "Left"};
-    for (const SolveStep& step : result.path) {
-      std::vector<int> walk;
-      EXPECT_TRUE(WalkPath(board, state, step.from, &walk));
-      // A walking step takes 10 updates: a 100 ms hold gives exactly one.
-      for (int d : walk) Keys({arrows[d]}, 100, 200);
-      state.player = step.from;
-      // A shove slides for 20 updates: released before the slide ends, it shoves once.
-      Keys({"z", arrows[step.direction]}, 120, 450);
-      ApplyShove(board, &state, step.direction, nullptr);
-    }
-    EXPECT_TRUE(IsWon(board, state));
-    return result.shoves;
+    const int shoves = PlayLevelWithKeys(&keys_, board, state);
+    EXPECT_GE(shoves, 0) << "the level is solved and every walk is found";
+    return shoves;
   }
 
   fs::path folder_;
   fs::path shots_;
   Window window_ = 0;
+  XdotoolKeys keys_;
 };
 
 TEST_F(EndToEnd, PlayerStartsARoundSolvesLevelZeroLeavesAndTheResultIsKept) {
@@ -214,11 +111,11 @@ TEST_F(EndToEnd, PlayerStartsARoundSolvesLevelZeroLeavesAndTheResultIsKept) {
   EXPECT_FALSE(title.Pixel(4, 4, kLoadingRed, kLoadingGreen, kLoadingBlue));
   EXPECT_GT(Differing(loading, title), 0);
 
-  Keys({"Return"}, 100, 600);
+  Keys({kKeyReturn}, 100, 600);
   const Picture picker = Shot("03_round_picker");
   EXPECT_GT(Differing(title, picker), 0);
 
-  Keys({"Return"}, 100, 800);  // round 1 (the picker's first entry on a fresh state)
+  Keys({kKeyReturn}, 100, 800);  // round 1 (the picker's first entry on a fresh state)
   const Picture level0 = Shot("04_level0");
   EXPECT_GT(Differing(picker, level0), 0);
 
@@ -232,11 +129,11 @@ TEST_F(EndToEnd, PlayerStartsARoundSolvesLevelZeroLeavesAndTheResultIsKept) {
   EXPECT_GT(Differing(complete, level1), 0);
 
   // Pause, move from resume up to the end-round button, choose it.
-  Keys({"Escape"}, 100, 500);
+  Keys({kKeyEscape}, 100, 500);
   const Picture paused = Shot("07_paused");
   EXPECT_GT(Differing(level1, paused), 0);
-  Keys({"Up"}, 100, 300);
-  Keys({"z"}, 100, 600);
+  Keys({kKeyUp}, 100, 300);
+  Keys({kKeyShove}, 100, 600);
   const Picture banner = Shot("08_banner");
   EXPECT_GT(Differing(paused, banner), 0);
 
@@ -259,11 +156,11 @@ TEST_F(EndToEnd, PlayerStartsARoundSolvesLevelZeroLeavesAndTheResultIsKept) {
   GameProcess again;
   Launch(&again);
   Sleep(3000);
-  Keys({"Return"}, 100, 600);
+  Keys({kKeyReturn}, 100, 600);
   const Picture picker2 = Shot("10_round_picker_again");
   // Row 0 of the picker: the progress bar at virtual (440, 360), 512 by 64, at 0.8 scale.
   EXPECT_GT(Differing(picker, picker2, 140, 255, 560, 320), 0);
-  Keys({"F4"}, 100, 0);
+  Keys({kKeyQuit}, 100, 0);
   EXPECT_EQ(again.Wait(10000), 0) << "F4 ends the program with exit code 0";
 }
 
@@ -272,10 +169,10 @@ TEST_F(EndToEnd, FullScreenAndBackKeepsThePicture) {
   Launch(&game);
   Sleep(3500);  // loading and the title's intro are over: the title stands still
   const Picture before = Shot("11_title_windowed");
-  Keys({"F11"}, 100, 1500);
+  Keys({kKeyFullScreen}, 100, 1500);
   const Picture full = Shot("12_title_full_screen");
   EXPECT_NE(full.width, before.width);
-  Keys({"F11"}, 100, 1500);
+  Keys({kKeyFullScreen}, 100, 1500);
   const Picture after = Shot("13_title_windowed_again");
   ASSERT_EQ(after.width, before.width);
   // The textures were rebuilt: the same title, not blank or white quads.

@@ -21,8 +21,8 @@
 #include "support/gc_support.h"
 #include "support/network_idle.h"
 #include "support/scripted_host.h"
+#include "support/walk_path.h"
 #include "toolkit/state.h"
-#include "walk_path.h"
 
 // Key codes of the keyboard controls.
 constexpr int kKeyUp = 38, kKeyDown = 40, kKeyLeft = 37, kKeyRight = 39;

@@ -1,0 +1,265 @@
+// Soak of the whole game: the real `pellory` program in the current X display, driven for
+// a given time by a random walk of real key events (XTEST, through xdotool) over the
+// arrows, both buttons, Return, Escape, F1 and now and then a trip to full screen and
+// back, while its resident set size, open descriptors and threads are sampled from
+// /proc. Prints the series and, at the end, the growth after the first five minutes.
+//
+//   Xvfb :73 & DISPLAY=:73 build/default/bin/soak [minutes=60] [sample seconds=10] [seed]
+//
+// The walk must not end the program: before each confirming key it reads the window and
+// presses Up instead when the title's Quit row is selected (the "> " before "Quit", as
+// seen on the title at start). The program runs in a fresh folder under /tmp, removed at
+// the end, so its state file starts empty. Exit status 0 when the program lived through
+// the whole run and closed with exit code 0 on the close button.
+
+#include <dirent.h>  // opendir: counting /proc/<pid>/fd
+#include <unistd.h>  // mkdtemp
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/game_driver.h"
+#include "support/x_game.h"
+#include "support/x_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One sample of the program.
+struct Sample {
+  double seconds = 0;  // since the start of the walk
+  long rss_kib = 0;
+  int descriptors = 0;
+  int threads = 0;
+};
+
+// A field of /proc/<pid>/status ("VmRSS", "Threads"), as its leading number.
+long StatusField(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, name.size() + 1, name + ":") == 0) {
+      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    }
+  }
+  return -1;
+}
+
+int CountDescriptors(pid_t pid) {
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+// The pixels of the "> " marker that the title's Quit row shows when selected: those
+// near white in `selected` and not in `unselected`, in the rows' band.
+struct QuitMarker {
+  std::vector<std::pair<int, int>> pixels;
+  int width = 0;
+
+  static bool White(const Picture& p, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+    return static_cast<unsigned char>(p.rgb[i]) > 230 &&
+           static_cast<unsigned char>(p.rgb[i + 1]) > 230 &&
+           static_cast<unsigned char>(p.rgb[i + 2]) > 230;
+  }
+
+  void Learn(const Picture& unselected, const Picture& selected) {
+    width = selected.width;
+    if (unselected.width != selected.width || unselected.height != selected.height) return;
+    // The marker stands left of the captions, which start at a quarter of the width.
+    const int x1 = selected.width / 4 + 24;
+    for (int y = selected.height * 3 / 4; y < selected.height; ++y) {
+      for (int x = selected.width / 4 - 8; x < x1; ++x) {
+        if (White(selected, x, y) && !White(unselected, x, y)) pixels.push_back({x, y});
+      }
+    }
+  }
+
+  // True when most of the marker's pixels are near white in `now` (or it is unknown).
+  bool Shown(const Picture& now) const {
+    if (pixels.empty()) return true;
+    if (now.width != width) return false;
+    std::size_t white = 0;
+    for (const auto& [x, y] : pixels) white += White(now, x, y) ? 1 : 0;
+    return white * 10 >= pixels.size() * 7;
+  }
+};
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double minutes = argc > 1 ? std::atof(argv[1]) : 60;
+  const double sample_seconds = argc > 2 ? std::atof(argv[2]) : 10;
+  const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1;
+  if (std::getenv("DISPLAY") == nullptr || minutes <= 0 || sample_seconds <= 0) {
+    std::fprintf(stderr, "usage: DISPLAY=:N soak [minutes] [sample seconds] [seed]\n");
+    return 2;
+  }
+
+  // A window that went away between finding and using it is no reason to stop.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (FindWindowByTitle("Pellory") != 0) {
+    std::fprintf(stderr, "soak: a window titled Pellory is already on this display\n");
+    return 2;
+  }
+  char pattern[] = "/tmp/pellory_soak_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 2;
+  const fs::path folder = pattern;
+  int status = 1;
+  {
+    GameProcess game;
+    game.Start(PELLORY_EXE, folder);
+    Window window = FocusGameWindow(10000);
+    if (window == 0) {
+      std::fprintf(stderr, "soak: no window titled Pellory\n");
+      return 1;
+    }
+    XdotoolKeys keys;
+    keys.Wait(4000);  // loading and the title's entry
+
+    // The Quit row selected and not, as the title shows them.
+    QuitMarker quit;
+    const Picture top_row = CaptureWindow(window);
+    for (int i = 0; i < 4; ++i) keys.Press({kKeyDown}, 100, 250);
+    quit.Learn(top_row, CaptureWindow(window));
+    for (int i = 0; i < 4; ++i) keys.Press({kKeyUp}, 100, 250);
+    std::printf("soak: %zu marker pixels learnt; pid %d; %.0f minutes, a sample every %.0f s\n",
+                quit.pixels.size(), static_cast<int>(game.pid()), minutes, sample_seconds);
+    std::printf("%8s %10s %6s %8s\n", "seconds", "RSS MiB", "fds", "threads");
+
+    std::mt19937 random(seed);
+    auto uniform = [&](int lo, int hi) {
+      return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    // The keys of the walk with their weights: mostly arrows, as a player's.
+    const std::vector<std::pair<GameKey, int>> pool = {
+        {kKeyUp, 14},    {kKeyDown, 14},  {kKeyLeft, 14},  {kKeyRight, 14},  {kKeyShove, 12},
+        {kKeyReturn, 6}, {kKeySecond, 6}, {kKeyEscape, 6}, {{"F1", 112}, 1}, {kKeyFullScreen, 1},
+    };
+    int total_weight = 0;
+    for (const auto& entry : pool) total_weight += entry.second;
+
+    std::vector<Sample> samples;
+    const Clock::time_point start = Clock::now();
+    double next_sample = 0;
+    bool full_screen = false;
+    double full_screen_until = 0;
+    long presses = 0, guarded = 0;
+    bool alive = true;
+    while (Seconds(start) < minutes * 60) {
+      const double now = Seconds(start);
+      if (now >= next_sample) {
+        Sample s{now, StatusField(game.pid(), "VmRSS"), CountDescriptors(game.pid()),
+                 static_cast<int>(StatusField(game.pid(), "Threads"))};
+        samples.push_back(s);
+        std::printf("%8.0f %10.1f %6d %8d\n", s.seconds, s.rss_kib / 1024.0, s.descriptors,
+                    s.threads);
+        std::fflush(stdout);
+        next_sample += sample_seconds;
+      }
+      if (game.Wait(0) != -1000) {
+        alive = false;
+        break;
+      }
+
+      int pick = uniform(0, total_weight - 1);
+      std::size_t k = 0;
+      while (pick >= pool[k].second) pick -= pool[k++].second;
+      GameKey key = pool[k].first;
+      if (key.code == kKeyFullScreen.code) {
+        // Full screen for a few seconds at most; the confirm guard reads the windowed title.
+        if (full_screen) continue;
+        full_screen = true;
+        full_screen_until = now + uniform(3, 10);
+      } else if (full_screen && now >= full_screen_until) {
+        key = kKeyFullScreen;
+        full_screen = false;
+      } else if (key.code == kKeyShove.code || key.code == kKeyReturn.code) {
+        if (full_screen) continue;
+        if (quit.Shown(CaptureWindow(window))) {
+          key = kKeyUp;
+          ++guarded;
+        }
+      }
+      keys.Press({key}, uniform(40, 400), uniform(0, 300));
+      ++presses;
+      if (key.code == kKeyFullScreen.code) {
+        // The window is made anew: find it and give it the focus again.
+        keys.Wait(1500);
+        const Window again = FocusGameWindow(5000);
+        if (again != 0) window = again;
+      }
+    }
+    if (full_screen) {
+      keys.Press({kKeyFullScreen}, 100, 1000);
+      window = FocusGameWindow(5000);
+    }
+
+    int exit_code = -1000;
+    if (alive) {
+      window = FocusGameWindow(5000);
+      SendDeleteWindow(window);
+      exit_code = game.Wait(10000);
+    }
+    std::printf("soak: %ld key presses (%ld confirms turned into Up on the Quit row)\n", presses,
+                guarded);
+
+    // Growth after minute five: against the first sample at or after 300 s.
+    const auto first = std::find_if(samples.begin(), samples.end(),
+                                    [](const Sample& s) { return s.seconds >= 300; });
+    if (first != samples.end()) {
+      long max_rss = 0;
+      int min_fd = first->descriptors, max_fd = first->descriptors;
+      int min_threads = first->threads, max_threads = first->threads;
+      for (auto s = first; s != samples.end(); ++s) {
+        max_rss = std::max(max_rss, s->rss_kib);
+        min_fd = std::min(min_fd, s->descriptors);
+        max_fd = std::max(max_fd, s->descriptors);
+        min_threads = std::min(min_threads, s->threads);
+        max_threads = std::max(max_threads, s->threads);
+      }
+      const Sample& last = samples.back();
+      std::printf(
+          "soak: RSS at %.0f s %.1f MiB, at the end %.1f MiB (%+.1f%%), highest after %.0f s "
+          "%.1f MiB (%+.1f%%); descriptors %d..%d, threads %d..%d\n",
+          first->seconds, first->rss_kib / 1024.0, last.rss_kib / 1024.0,
+          100.0 * (last.rss_kib - first->rss_kib) / first->rss_kib, first->seconds,
+          max_rss / 1024.0, 100.0 * (max_rss - first->rss_kib) / first->rss_kib, min_fd, max_fd,
+          min_threads, max_threads);
+    } else {
+      std::printf("soak: shorter than five minutes, no growth figure\n");
+    }
+    if (!alive) {
+      std::printf("soak: the program ended during the walk\n");
+    } else {
+      std::printf("soak: the close button ended the program with exit code %d\n", exit_code);
+    }
+    std::ifstream log(folder / "game.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    if (!text.str().empty()) std::printf("soak: the program's output:\n%s", text.str().c_str());
+    status = alive && exit_code == 0 ? 0 : 1;
+  }
+  fs::remove_all(folder);
+  return status;
+}
