@@ -4,13 +4,20 @@
 // (a WM_DELETE_WINDOW message, as a window manager sends it). Every step is captured
 // with ImageMagick's `import` into <build>/e2e_shots, and the test checks that the
 // screen changes where the game must change it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/level_rules.h"
@@ -41,9 +48,10 @@ class EndToEnd : public ::testing::Test {
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
-  // Starts the program and waits for its window.
-  void Launch(GameProcess* game) {
-    game->Start(PELLORY_EXE, folder_);
+  // Starts the program (in `folder`, else the test's folder) and waits for its window.
+  void Launch(GameProcess* game, const fs::path& folder = {}) {
+    if (!folder.empty()) fs::create_directories(folder);
+    game->Start(PELLORY_EXE, folder.empty() ? folder_ : folder);
     // No window manager gives focus: give it as one would, so XTEST keys reach the game.
     window_ = FocusGameWindow(10000);
     ASSERT_NE(window_, 0u) << "no window titled Pellory";
@@ -179,6 +187,155 @@ TEST_F(EndToEnd, FullScreenAndBackKeepsThePicture) {
   EXPECT_LT(Differing(before, after), before.width * before.height / 100);
   ASSERT_TRUE(SendDeleteWindow(window_));
   EXPECT_EQ(game.Wait(10000), 0);
+}
+
+// The score server as a child process on an ephemeral loopback port, its store and its
+// log (one line per request) in `folder`. Stopped with SIGTERM when destroyed.
+class ScoreServerProcess {
+ public:
+  explicit ScoreServerProcess(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int log = open((folder / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log, 2);
+      execl(PELLORY_SCORES_EXE, PELLORY_SCORES_EXE, "--listen", "127.0.0.1:0", "--db",
+            (folder / "scores.db").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The first line names the port: "pellory-scores: listening on 127.0.0.1:PORT, ...".
+    for (int i = 0; i < 100 && port_ == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string text = Log();
+      const std::size_t at = text.find("listening on 127.0.0.1:");
+      if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 23);
+    }
+  }
+  ~ScoreServerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  int port() const { return port_; }
+  std::string Log() const {
+    std::ifstream in(folder_ / "server.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Requests answered 200 so far.
+  int Uploads() const {
+    const std::string text = Log();
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(" 200 ", at)) != std::string::npos; ++at) ++count;
+    return count;
+  }
+  // The kept players of the store as "name levels rounds", by name.
+  std::vector<std::string> Players() const {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder_ / "scores.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(db, "SELECT name, levels, rounds FROM players ORDER BY name", -1,
+                         &statement, nullptr);
+      while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) +
+                       std::string(" ") + std::to_string(sqlite3_column_int(statement, 1)) + " " +
+                       std::to_string(sqlite3_column_int(statement, 2)));
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+  }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+// Waits up to 10 s for `done`.
+template <class Done>
+bool WaitFor(Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+TEST_F(EndToEnd, OnlineBoardShowsThePlayersOfOneServer) {
+  ScoreServerProcess server(folder_ / "server");
+  ASSERT_GT(server.port(), 0) << server.Log();
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  setenv("PELLORY_SCORE_HOST", host.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("PELLORY_SCORE_HOST"); }
+  } unset;
+  // The board's panel stands at the left edge of the round picker's page.
+  const int x1 = 200;
+
+  // A first player, on a fresh state: the default name sends nothing.
+  GameProcess first;
+  Launch(&first, folder_ / "first");
+  Sleep(3500);
+  Keys({kKeyReturn}, 100, 1200);
+  const Picture no_board = Shot("20_online_picker_no_board");
+  Keys({kKeyEscape}, 100, 1200);
+  EXPECT_EQ(server.Uploads(), 0) << "nobody named, no upload";
+
+  // Name entry: "Name" becomes "Oame"; finishing sends the forced upload.
+  GoToScreen(&keys_, GameScreen::kNameEntry);
+  Keys({kKeyUp}, 100, 300);
+  Keys({kKeyReturn}, 100, 800);
+  ASSERT_TRUE(WaitFor([&] { return server.Uploads() == 1; })) << server.Log();
+  EXPECT_EQ(server.Players(), std::vector<std::string>{"Oame          0 0"});
+  Keys({kKeyUp}, 100, 300);  // from the name row back to Start Game
+  Keys({kKeyReturn}, 100, 1200);
+  const Picture board = Shot("21_online_picker_board");
+  EXPECT_GT(Differing(no_board, board, 0, 0, x1), 2000) << "the board's panel shows";
+
+  // A finished round sends its upload: level 0 of round 1 won, then the round ended.
+  Keys({kKeyReturn}, 100, 800);
+  EXPECT_EQ(PlayLevel(0, 1), 4);
+  Sleep(2800);
+  Keys({kKeyEscape}, 100, 500);
+  Keys({kKeyUp}, 100, 300);
+  Keys({kKeyShove}, 100, 600);
+  Sleep(6000);
+  ASSERT_TRUE(WaitFor([&] { return server.Uploads() == 2; })) << server.Log();
+  EXPECT_EQ(server.Players(), std::vector<std::string>{"Oame          1 0"}) << server.Log();
+  Keys({kKeyQuit}, 100, 0);
+  EXPECT_EQ(first.Wait(10000), 0);
+
+  // A second player, in a folder of their own, joins the same board.
+  GameProcess second;
+  Launch(&second, folder_ / "second");
+  Sleep(3500);
+  GoToScreen(&keys_, GameScreen::kNameEntry);
+  Keys({kKeyUp}, 100, 300);
+  Keys({kKeyUp}, 100, 300);
+  Keys({kKeyReturn}, 100, 800);
+  ASSERT_TRUE(WaitFor([&] { return server.Uploads() == 3; })) << server.Log();
+  EXPECT_EQ(server.Players(), (std::vector<std::string>{"Oame          1 0", "Pame          0 0"}));
+  Keys({kKeyUp}, 100, 300);
+  Keys({kKeyReturn}, 100, 1200);
+  const Picture both = Shot("22_online_picker_two_players");
+  EXPECT_GT(Differing(board, both, 0, 0, x1), 0) << "a second name on the board";
+  Keys({kKeyQuit}, 100, 0);
+  EXPECT_EQ(second.Wait(10000), 0);
+
+  // The first player again: the upload at start needs no key, and the board shows.
+  GameProcess again;
+  Launch(&again, folder_ / "first");
+  ASSERT_TRUE(WaitFor([&] { return server.Uploads() == 4; })) << server.Log();
+  Sleep(3500);
+  Keys({kKeyReturn}, 100, 1200);
+  const Picture at_start = Shot("23_online_picker_at_start");
+  EXPECT_GT(Differing(no_board, at_start, 0, 0, x1), 2000);
+  Keys({kKeyQuit}, 100, 0);
+  EXPECT_EQ(again.Wait(10000), 0);
 }
 
 }  // namespace
