@@ -6,16 +6,16 @@
 // only shared write is the atomic count of bytes allocated outside the collector. The
 // first path mapping fills baseDir and must happen on the main thread.
 
-#include <fcntl.h>      // open flags for the folder sync
+#include <fcntl.h>      // open flags for the folder sync and the state file
 #include <stb_image.h>  // stbi_load_from_file
-#include <sys/stat.h>   // umask, fchmod for the new state file
-#include <unistd.h>     // readlink, write, fsync, close, unlink
+#include <sys/stat.h>   // umask, fchmod for the new state file; stat of the old one
+#include <unistd.h>     // readlink, read, write, fsync, close, unlink
 
 #include <cerrno>   // EINTR on a partial write
 #include <climits>  // PATH_MAX
 #include <cstdio>   // FILE, fopen, fread, rename
 #include <cstdlib>  // malloc, free, abort, mkstemp
-#include <cstring>  // memcpy
+#include <cstring>  // memcpy, strerror
 #include <string>   // UTF-8 bytes of paths and state
 #include <vector>   // LoadData's chunk list
 
@@ -31,8 +31,9 @@ constexpr int kReadChunk = 4096;
 
 // The state file, in the working directory.
 constexpr const char16_t* kStateFile = u"./.velmostate";
-// A new state is written here first (mkstemp fills the X's), then renamed over it.
-constexpr const char* kStateTempTemplate = ".velmostate.XXXXXX";
+// A new state is written first to the state file's name with this suffix (mkstemp fills
+// the X's), then renamed over it.
+constexpr const char* kStateTempSuffix = ".XXXXXX";
 
 // Data-path prefixes.
 constexpr const char16_t* kDataPrefix = u"velmo://data/";
@@ -203,16 +204,44 @@ unsigned char* QVGlfwGame::LoadAudioData(String path, int* plength, int* pchanne
 // The state file
 // ---------------------------------------------------------------------------
 
+// Reads the whole state file at `path` into `bytes`. Empty result: read (or absent, with
+// `bytes` empty); otherwise why the file cannot be read.
+static std::string ReadStateFile(const std::string& path, std::string& bytes, bool& absent) {
+  absent = false;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    absent = errno == ENOENT;
+    return std::strerror(errno);
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::string why;
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return why;
+}
+
 // Replaces the state file with the state's UTF-8 bytes: 0 written, -1 the file cannot be
 // created or replaced, -2 the bytes could not all be written. The bytes go to a new file
 // in the same folder, reach the disk, and only then take the old file's name, so a crash
-// or a full disk during a save leaves the previous state whole.
+// or a full disk during a save leaves the previous state whole. A state file that
+// could not be read at load is never replaced (-1, said once at load).
 int QVGame::SaveState(String state) {
+  if (stateFileKept) return -1;
   const String file = PathToFilePath(String(kStateFile));
   if (file.IsEmpty()) return -1;
   const std::string target = file.ToUtf8();
-  const std::string folder = FolderOf(target);
-  std::string temp = folder + "/" + kStateTempTemplate;
+  std::string temp = target + kStateTempSuffix;
 
   const int fd = mkstemp(temp.data());
   if (fd < 0) return -1;
@@ -235,15 +264,35 @@ int QVGame::SaveState(String state) {
     unlink(temp.c_str());
     return -1;
   }
-  SyncFolder(folder);
+  SyncFolder(FolderOf(target));
   return 0;
 }
 
-// The state file's text; empty when there is none.
+// The state file's text; empty when there is none. A state file that exists but cannot
+// be read in full gives the empty text too, and is then kept as it is for this run
+// (stateFileKept), which one line on standard error says.
 String QVGame::LoadState() {
-  FILE* file = OpenFile(String(kStateFile), String("rb"));
-  if (!file) return String();
-  String text = String::Load(file);
-  std::fclose(file);
+  stateFileKept = false;
+  const String file = PathToFilePath(String(kStateFile));
+  if (file.IsEmpty()) return String();
+  const std::string target = file.ToUtf8();
+
+  std::string bytes;
+  bool absent = false;
+  const std::string why = ReadStateFile(target, bytes, absent);
+  if (absent) return String();
+  if (!why.empty()) {
+    stateFileKept = true;
+    std::fprintf(stderr,
+                 "pellory: cannot read the state file %s (%s); progress is not saved in this "
+                 "run\n",
+                 file.ToUtf8().c_str(), why.c_str());
+    return String();
+  }
+  // String::Load's encoding detection, over the bytes already read.
+  FILE* memory = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!memory) return String();
+  String text = String::Load(memory);
+  std::fclose(memory);
   return text;
 }

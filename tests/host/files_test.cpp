@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -340,4 +342,23 @@ TEST_F(FilesTest, SavedStateKeepsOrdinaryPermissions) {
   EXPECT_EQ(fs::status(".velmostate").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
+}
+
+// A state file without read permission: the player's progress in it is not overwritten.
+// Root reads any file, so the load runs in a child as an ordinary user.
+TEST_F(FilesTest, AStateFileWithoutReadPermissionIsKept) {
+  Write(".velmostate", "KESP_v2.0|progress|");
+  fs::permissions(".velmostate", fs::perms::none);
+  fs::permissions(dir, fs::perms::all);  // the child could save here but for the rule
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+        const bool empty = game->LoadState().IsEmpty();
+        std::_Exit(empty && game->SaveState(String("KESP_v2.0|fresh|")) == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "cannot read the state file ./.velmostate \\(Permission denied\\); progress is not saved");
+  fs::permissions(".velmostate", fs::perms::owner_read);
+  EXPECT_EQ(Read(".velmostate"), "KESP_v2.0|progress|");
 }
