@@ -34,6 +34,8 @@ constexpr const char16_t* kStateFile = u"./.velmostate";
 // A new state is written first to the state file's name with this suffix (mkstemp fills
 // the X's), then renamed over it.
 constexpr const char* kStateTempSuffix = ".XXXXXX";
+// The largest state file read, in bytes: a real one holds 10534 numbers (22 to 95 KB).
+constexpr size_t kMaxStateBytes = 4 << 20;
 
 // Data-path prefixes.
 constexpr const char16_t* kDataPrefix = u"velmo://data/";
@@ -205,7 +207,9 @@ unsigned char* QVGlfwGame::LoadAudioData(String path, int* plength, int* pchanne
 // ---------------------------------------------------------------------------
 
 // Reads the whole state file at `path` into `bytes`. Empty result: read (or absent, with
-// `bytes` empty); otherwise why the file cannot be read.
+// `bytes` empty); otherwise why the file cannot be read. Only a regular file of at most
+// kMaxStateBytes is read: a FIFO, a device or a huge file is refused without reading
+// (a FIFO would block, a device never ends).
 static std::string ReadStateFile(const std::string& path, std::string& bytes, bool& absent) {
   absent = false;
   struct stat st;
@@ -213,19 +217,29 @@ static std::string ReadStateFile(const std::string& path, std::string& bytes, bo
     absent = errno == ENOENT;
     return std::strerror(errno);
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  // Non-blocking, so that a file swapped for a FIFO after the check cannot hang the open.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   std::string why;
-  char chunk[kReadChunk];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      break;
+  if (fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  } else {
+    char chunk[kReadChunk];
+    for (;;) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(chunk, static_cast<size_t>(n));
+      if (bytes.size() > kMaxStateBytes) break;
     }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
+    if (why.empty() && bytes.size() > kMaxStateBytes) why = "larger than 4 MiB";
   }
   close(fd);
   return why;

@@ -362,3 +362,45 @@ TEST_F(FilesTest, AStateFileWithoutReadPermissionIsKept) {
   fs::permissions(".velmostate", fs::perms::owner_read);
   EXPECT_EQ(Read(".velmostate"), "KESP_v2.0|progress|");
 }
+
+// The line a load prints for a state file it cannot read.
+static std::string KeptLine(const std::string& file, const std::string& why) {
+  return "pellory: cannot read the state file " + file + " (" + why +
+         "); progress is not saved in this run\n";
+}
+
+// Special and huge files are not read (a FIFO would hang the load, /dev/zero never ends)
+// and, like any state file that cannot be read in full, never saved over in that run.
+TEST_F(FilesTest, AStateFileThatIsNotARegularSmallFileIsKept) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* why;
+  };
+  const Case cases[] = {
+      {"folder", [] { fs::create_directory(".velmostate"); }, "not a regular file"},
+      {"fifo", [] { ASSERT_EQ(mkfifo(".velmostate", 0644), 0); }, "not a regular file"},
+      {"link to /dev/zero", [] { fs::create_symlink("/dev/zero", ".velmostate"); },
+       "not a regular file"},
+      {"over 4 MiB",
+       [] {
+         Write(".velmostate", "KESP_v2.0|");
+         fs::resize_file(".velmostate", (4 << 20) + 1);  // sparse: costs no disk
+       },
+       "larger than 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(".velmostate");
+    c.make();
+    const auto type = fs::symlink_status(".velmostate").type();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(game->LoadState(), String());
+    EXPECT_TRUE(game->stateFileKept);
+    EXPECT_EQ(game->SaveState(String("KESP_v2.0|new|")), -1);
+    EXPECT_EQ(game->SaveState(String("KESP_v2.0|new|")), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), KeptLine("./.velmostate", c.why));
+    EXPECT_EQ(fs::symlink_status(".velmostate").type(), type);  // not replaced
+  }
+  EXPECT_EQ(fs::file_size(".velmostate"), (4u << 20) + 1);
+}
