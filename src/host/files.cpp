@@ -36,6 +36,8 @@ constexpr const char16_t* kStateFile = u"./.velmostate";
 constexpr const char* kStateTempSuffix = ".XXXXXX";
 // The largest state file read, in bytes: a real one holds 10534 numbers (22 to 95 KB).
 constexpr size_t kMaxStateBytes = 4 << 20;
+// Symbolic links followed to the state file, as many as the system follows in one open.
+constexpr int kMaxLinks = 40;
 
 // Data-path prefixes.
 constexpr const char16_t* kDataPrefix = u"velmo://data/";
@@ -206,6 +208,23 @@ unsigned char* QVGlfwGame::LoadAudioData(String path, int* plength, int* pchanne
 // The state file
 // ---------------------------------------------------------------------------
 
+// Follows symbolic links from `path` to the name of the file it finally stands for, which
+// need not exist (a dangling link names the file a save creates). Gives up after as many
+// links as the system itself follows and returns the last name reached.
+static std::string FollowLinks(std::string path) {
+  for (int links = 0; links < kMaxLinks; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) break;
+    std::string next(buffer, static_cast<size_t>(n));
+    if (next[0] != '/') next = FolderOf(path) + "/" + next;
+    path = next;
+  }
+  return path;
+}
+
 // Reads the whole state file at `path` into `bytes`. Empty result: read (or absent, with
 // `bytes` empty); otherwise why the file cannot be read. Only a regular file of at most
 // kMaxStateBytes is read: a FIFO, a device or a huge file is refused without reading
@@ -248,13 +267,14 @@ static std::string ReadStateFile(const std::string& path, std::string& bytes, bo
 // Replaces the state file with the state's UTF-8 bytes: 0 written, -1 the file cannot be
 // created or replaced, -2 the bytes could not all be written. The bytes go to a new file
 // in the same folder, reach the disk, and only then take the old file's name, so a crash
-// or a full disk during a save leaves the previous state whole. A state file that
+// or a full disk during a save leaves the previous state whole. When the state file is a
+// symbolic link, the file it points to is replaced and the link stays. A state file that
 // could not be read at load is never replaced (-1, said once at load).
 int QVGame::SaveState(String state) {
   if (stateFileKept) return -1;
   const String file = PathToFilePath(String(kStateFile));
   if (file.IsEmpty()) return -1;
-  const std::string target = file.ToUtf8();
+  const std::string target = FollowLinks(file.ToUtf8());
   std::string temp = target + kStateTempSuffix;
 
   const int fd = mkstemp(temp.data());
@@ -289,7 +309,7 @@ String QVGame::LoadState() {
   stateFileKept = false;
   const String file = PathToFilePath(String(kStateFile));
   if (file.IsEmpty()) return String();
-  const std::string target = file.ToUtf8();
+  const std::string target = FollowLinks(file.ToUtf8());
 
   std::string bytes;
   bool absent = false;

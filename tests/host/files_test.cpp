@@ -404,3 +404,23 @@ TEST_F(FilesTest, AStateFileThatIsNotARegularSmallFileIsKept) {
   }
   EXPECT_EQ(fs::file_size(".velmostate"), (4u << 20) + 1);
 }
+
+// Saving through a symbolic link replaces the file it points to (even a dangling link's
+// target), with the temporary beside that file; the link stays a link.
+TEST_F(FilesTest, SaveGoesThroughASymbolicLink) {
+  fs::create_directory("real");
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling);
+    fs::remove(".velmostate");
+    fs::remove("real/state");
+    if (!dangling) Write("real/state", "old");
+    fs::create_symlink("real/state", ".velmostate");
+    EXPECT_EQ(game->LoadState(), String(dangling ? "" : "old"));
+    EXPECT_EQ(game->SaveState(String("new")), 0);
+    EXPECT_TRUE(fs::is_symlink(".velmostate"));
+    EXPECT_EQ(Read("real/state"), "new");
+    EXPECT_EQ(game->LoadState(), String("new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()),
+              1);  // no temporary left
+  }
+}
