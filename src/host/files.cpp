@@ -6,6 +6,7 @@
 // only shared write is the atomic count of bytes allocated outside the collector. The
 // first path mapping fills baseDir and must happen on the main thread.
 
+#include <dirent.h>     // the state file's folder, for left-over temporaries
 #include <fcntl.h>      // open flags for the folder sync and the state file
 #include <stb_image.h>  // stbi_load_from_file
 #include <sys/stat.h>   // umask, fchmod for the new state file; stat of the old one
@@ -225,6 +226,40 @@ static std::string FollowLinks(std::string path) {
   return path;
 }
 
+// True for the name of a temporary of a save of `name`: `name` + "." + the six letters
+// and digits that mkstemp puts in place of the X's.
+static bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+  if (entry.size() != name.size() + 7 || entry.compare(0, name.size(), name) != 0 ||
+      entry[name.size()] != '.') {
+    return false;
+  }
+  for (size_t i = name.size() + 1; i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the temporaries that saves of `target` interrupted inside their write left
+// beside it (regular files only). Runs when the state is loaded, before any save of this
+// run has made a temporary of its own.
+static void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
 // Reads the whole state file at `path` into `bytes`. Empty result: read (or absent, with
 // `bytes` empty); otherwise why the file cannot be read. Only a regular file of at most
 // kMaxStateBytes is read: a FIFO, a device or a huge file is refused without reading
@@ -304,12 +339,14 @@ int QVGame::SaveState(String state) {
 
 // The state file's text; empty when there is none. A state file that exists but cannot
 // be read in full gives the empty text too, and is then kept as it is for this run
-// (stateFileKept), which one line on standard error says.
+// (stateFileKept), which one line on standard error says. Temporaries left by
+// interrupted saves are removed first.
 String QVGame::LoadState() {
   stateFileKept = false;
   const String file = PathToFilePath(String(kStateFile));
   if (file.IsEmpty()) return String();
   const std::string target = FollowLinks(file.ToUtf8());
+  RemoveStaleTemporaries(target);
 
   std::string bytes;
   bool absent = false;

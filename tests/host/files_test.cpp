@@ -424,3 +424,23 @@ TEST_F(FilesTest, SaveGoesThroughASymbolicLink) {
               1);  // no temporary left
   }
 }
+
+// Temporaries that interrupted saves left beside the state file go at the next load;
+// nothing else in the folder is touched.
+TEST_F(FilesTest, LoadRemovesTemporariesOfInterruptedSaves) {
+  Write(".velmostate", "KESP_v2.0|");
+  for (const char* name : {".velmostate.a1B2c3", ".velmostate.ZZZZZZ"}) Write(name, "KESP_v2");
+  const std::vector<std::string> kept = {".velmostate.abc", ".velmostate.abcdefg",
+                                         ".velmostate.ab-12_", "velmostate.abcdef",
+                                         "x.velmostate.abcdef"};
+  for (const std::string& name : kept) Write(name, "other");
+  fs::create_directory(".velmostate.dir123");
+  EXPECT_EQ(game->LoadState(), String("KESP_v2.0|"));
+  std::vector<std::string> names = Entries();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".velmostate");
+  expected.push_back(".velmostate.dir123");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
