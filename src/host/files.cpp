@@ -299,12 +299,19 @@ static std::string ReadStateFile(const std::string& path, std::string& bytes, bo
   return why;
 }
 
+// One line on standard error for a save that did not reach the disk.
+static void ReportFailedSave(const String& file, const char* what) {
+  std::fprintf(stderr, "pellory: progress not saved to %s: %s (%s)\n", file.ToUtf8().c_str(), what,
+               std::strerror(errno));
+}
+
 // Replaces the state file with the state's UTF-8 bytes: 0 written, -1 the file cannot be
 // created or replaced, -2 the bytes could not all be written. The bytes go to a new file
 // in the same folder, reach the disk, and only then take the old file's name, so a crash
 // or a full disk during a save leaves the previous state whole. When the state file is a
 // symbolic link, the file it points to is replaced and the link stays. A state file that
-// could not be read at load is never replaced (-1, said once at load).
+// could not be read at load is never replaced (-1, said once at load); any other failure
+// is said in one line.
 int QVGame::SaveState(String state) {
   if (stateFileKept) return -1;
   const String file = PathToFilePath(String(kStateFile));
@@ -313,23 +320,30 @@ int QVGame::SaveState(String state) {
   std::string temp = target + kStateTempSuffix;
 
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    ReportFailedSave(file, "cannot create a new file beside it");
+    return -1;
+  }
   // mkstemp makes the file private; give it the permissions an ordinary create would.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
 
   const std::string bytes = state.ToUtf8();
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0) {
-    close(fd);
-    unlink(temp.c_str());
-    return -2;
+  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  if (close(fd) != 0) {
+  if (!written) {
+    errno = error;
+    ReportFailedSave(file, "writing failed");
     unlink(temp.c_str());
     return -2;
   }
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    ReportFailedSave(file, "cannot replace it");
     unlink(temp.c_str());
     return -1;
   }

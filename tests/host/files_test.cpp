@@ -444,3 +444,50 @@ TEST_F(FilesTest, LoadRemovesTemporariesOfInterruptedSaves) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
 }
+
+// Every save that does not reach the disk says so in one line; a good save says nothing.
+TEST_F(FilesTest, AFailedSaveSaysSoOnce) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(game->SaveState(String("kept")), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // The state file's name taken by a folder after the load.
+  fs::rename(".velmostate", "old");
+  fs::create_directory(".velmostate");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "pellory: progress not saved to ./.velmostate: cannot replace it (Is a "
+            "directory)\n"
+            "pellory: progress not saved to ./.velmostate: cannot replace it (Is a "
+            "directory)\n");
+  fs::remove(".velmostate");
+
+  // The disk full midway.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limited = old;
+  limited.rlim_cur = 1000;  // also the captured output's limit: the line fits
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ::testing::internal::CaptureStderr();
+  const int result = game->SaveState(String(std::u16string(5000, u'x').c_str()));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(result, -2);
+  EXPECT_EQ(err, "pellory: progress not saved to ./.velmostate: writing failed (File too large)\n");
+
+  // The working folder gone.
+  const fs::path gone = dir / "gone";
+  fs::create_directories(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "pellory: progress not saved to ./.velmostate: cannot create a new file beside it "
+            "(No such file or directory)\n");
+  fs::current_path(dir);
+}
