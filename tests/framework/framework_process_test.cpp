@@ -18,6 +18,9 @@ TEST(FrameworkProcessTest, EndingsAndRuntimeErrors) {
       {"image-twice", 255, "Velmo Runtime Error : Image already initialized\n\n"},
       {"zero-frames", 255, "Velmo Runtime Error : Image frame count must be at least 1\n\n"},
       {"bad-encoding", 255, "Velmo Runtime Error : Invalid string encoding:UTF8\n\n"},
+      {"small-image", 255,
+       "Velmo Runtime Error : Image frame outside surface (in the picture "
+       "velmo://data/img/small.png, which is too small for its frames)\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
