@@ -6,10 +6,13 @@
 //   image-twice  initialises one image twice
 //   zero-frames  initialises an image with no frames
 //   small-image  loads a 4 x 4 picture "img/small.png" as frames of 8 x 8
+//   sound-close  opens the audio device, then delivers CLOSE as "close" does
+//   sound-return opens the audio device, then prints "still running" and returns
 //   bad-encoding pokes a string with the encoding "UTF8"
 #include <string>
 
 #include "framework/app.h"
+#include "framework/audio.h"
 #include "framework/data.h"
 #include "framework/graphics.h"
 
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
   auto* surface = new gxtkSurface();
   surface->width = 4;
   surface->height = 4;
-  if (mode == "close") {
+  if (mode.rfind("sound-", 0) == 0) qv_audio_SetAudioDevice(new gxtkAudio());
+  if (mode == "close" || mode == "sound-close") {
     qv_app__delegate->KeyEvent(1, 432);
   } else if (mode == "back-up") {
     qv_app__delegate->KeyEvent(2, 416);

@@ -30,4 +30,15 @@ TEST(FrameworkProcessTest, EndingsAndRuntimeErrors) {
   }
 }
 
+// The audio device is closed however the program ends, so OpenAL has nothing to complain
+// about at exit ("alc_cleanup: 1 device not closed").
+TEST(FrameworkProcessTest, TheAudioDeviceIsClosedAtExit) {
+  for (const char* mode : {"sound-close", "sound-return"}) {
+    SCOPED_TRACE(mode);
+    const ProcessResult r = run_process({FRAMEWORK_PROBE, mode}, "", {"ALSOFT_DRIVERS=null"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 }  // namespace
