@@ -63,6 +63,7 @@ constexpr SettingRange kSettingRanges[] = {
     {12, 0, 1},             // invert right stick
     {kSetOverscan, 0, 10},  // overscan (console; a desktop build keeps 0)
     {kSetFrameRate, 0, 1},  // frame-rate display
+    {99, 0, 0},             // the Back and Full-screen rows' scratch slot
 };
 
 // The name codes that the name entry cycles, 0 (space) to 94 ("~"); a code read into one

@@ -75,6 +75,7 @@ class SavedStateTest : public GcTest {
     KESP_Set[21] = 0;
     KESP_Set[22] = 1;
     KESP_Set[23] = 0;
+    KESP_Set[99] = 0;  // the options screen's scratch slot, always 0 once loaded
     for (int i = 0; i < 16; ++i) KESP_Username[i] = 33 + i;
     KESP_UserIDA = 20240101;
     KESP_UserIDB = 123456789;
@@ -248,14 +249,12 @@ TEST_F(SavedStateTest, LoadBringsSteppedSettingsAndNameCodesIntoTheirRanges) {
     int slot, saved, desktop, console;
   };
   const Case cases[] = {
-      {0, INT_MAX, 10, 10}, {0, INT_MIN, 0, 0},
-      {1, 11, 10, 10},      {1, -1, 0, 0},
-      {1, 6, 6, 6},         {11, INT_MIN, 0, 0},
-      {11, 2, 1, 1},        {12, INT_MAX, 1, 1},
-      {12, 0, 0, 0},        {21, INT_MIN, 0, 0},
-      {21, INT_MAX, 0, 10}, {21, 4, 0, 4},
-      {22, INT_MIN, 0, 0},  {22, 7, 1, 1},
-      {22, 1, 1, 1},        {7, INT_MIN, INT_MIN, INT_MIN},
+      {0, INT_MAX, 10, 10}, {0, INT_MIN, 0, 0},   {1, 11, 10, 10},
+      {1, -1, 0, 0},        {1, 6, 6, 6},         {11, INT_MIN, 0, 0},
+      {11, 2, 1, 1},        {12, INT_MAX, 1, 1},  {12, 0, 0, 0},
+      {21, INT_MIN, 0, 0},  {21, INT_MAX, 0, 10}, {21, 4, 0, 4},
+      {22, INT_MIN, 0, 0},  {22, 7, 1, 1},        {22, 1, 1, 1},
+      {99, INT_MIN, 0, 0},  {99, 3, 0, 0},        {7, INT_MIN, INT_MIN, INT_MIN},
   };
   for (const int ouya : {0, 1}) {
     for (const Case& c : cases) {
