@@ -57,13 +57,14 @@ struct SettingRange {
   int slot, min, max;
 };
 constexpr SettingRange kSettingRanges[] = {
-    {0, 0, 10},             // music volume
-    {1, 0, 10},             // sound-effect volume
-    {11, 0, 1},             // invert left stick
-    {12, 0, 1},             // invert right stick
-    {kSetOverscan, 0, 10},  // overscan (console; a desktop build keeps 0)
-    {kSetFrameRate, 0, 1},  // frame-rate display
-    {99, 0, 0},             // the Back and Full-screen rows' scratch slot
+    {0, 0, 10},              // music volume
+    {1, 0, 10},              // sound-effect volume
+    {11, 0, 1},              // invert left stick
+    {12, 0, 1},              // invert right stick
+    {kSetOverscan, 0, 10},   // overscan (console; a desktop build keeps 0)
+    {kSetFrameRate, 0, 1},   // frame-rate display
+    {kSetScreenshot, 0, 1},  // screenshot mode (cleared after a complete load)
+    {99, 0, 0},              // the Back and Full-screen rows' scratch slot
 };
 
 // The name codes that the name entry cycles, 0 (space) to 94 ("~"); a code read into one
@@ -173,6 +174,11 @@ int qv_kesp_LoadString(const String& text) {
     c = check_step(c, static_cast<uint32_t>(KESP_Set[i - kFirstSetting]), m);
   }
   if (n > kCheck1 && pieces[kCheck1].ToInt() != c) qv_kesp_SetDefaults();
+  // Whatever follows, the settings read stay in memory: bring them into range now.
+  for (const SettingRange& r : kSettingRanges) {
+    int& value = KESP_Set[r.slot];
+    value = value < r.min ? r.min : (value > r.max ? r.max : value);
+  }
   if (KESP_Set[kSetGameNumber] != KESP_GameNum) {
     // Another game's state, or one cut before slot 6: nothing else in it is trusted.
     qv_kesp_SetDefaults();
@@ -203,10 +209,6 @@ int qv_kesp_LoadString(const String& text) {
     qv_kesp_NewUser();
   }
 
-  for (const SettingRange& r : kSettingRanges) {
-    int& value = KESP_Set[r.slot];
-    value = value < r.min ? r.min : (value > r.max ? r.max : value);
-  }
   if (isOuya == 0) KESP_Set[kSetOverscan] = 0;
   KESP_DebugMode = KESP_Set[kSetFrameRate];
   KESP_Set[kSetScreenshot] = 0;

@@ -271,6 +271,18 @@ TEST_F(SavedStateTest, LoadBringsSteppedSettingsAndNameCodesIntoTheirRanges) {
     }
   }
 
+  // Another game's state stops the load after the settings, which stay as read except
+  // for the defaulted ones: those a screen steps are in range all the same.
+  isOuya = 0;
+  KESP_Set[23] = INT_MAX;
+  KESP_Set[99] = INT_MIN;
+  KESP_GameNum = kGame + 1;
+  host.state = qv_kesp_SaveString();
+  KESP_GameNum = kGame;
+  qv_kesp_Load();
+  EXPECT_EQ(KESP_Set[23], 1);
+  EXPECT_EQ(KESP_Set[99], 0);
+
   const int saved[16] = {INT_MAX, INT_MIN, -1, 95, 94, 0,       33, 128,
                          129,     1,       2,  3,  4,  INT_MAX, -7, 200};
   for (int i = 0; i < 16; ++i) KESP_Username[i] = saved[i];
