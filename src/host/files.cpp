@@ -6,11 +6,10 @@
 // only shared write is the atomic count of bytes allocated outside the collector. The
 // first path mapping fills baseDir and must happen on the main thread.
 
-#include <dirent.h>     // the state file's folder, for left-over temporaries
-#include <fcntl.h>      // open flags for the folder sync and the state file
-#include <stb_image.h>  // stbi_load_from_file
-#include <sys/stat.h>   // umask, fchmod for the new state file; stat of the old one
-#include <unistd.h>     // readlink, read, write, fsync, close, unlink
+#include <dirent.h>    // the state file's folder, for left-over temporaries
+#include <fcntl.h>     // open flags for the folder sync and the state file
+#include <sys/stat.h>  // umask, fchmod for the new state file; stat of the old one
+#include <unistd.h>    // readlink, read, write, fsync, close, unlink
 
 #include <cerrno>   // EINTR on a partial write
 #include <climits>  // PATH_MAX
@@ -21,6 +20,7 @@
 #include <vector>   // LoadData's chunk list
 
 #include "host/game.h"
+#include "host/png_decoder.h"    // DecodePngFile
 #include "host/sound_readers.h"  // LoadWAV, LoadOGG
 
 // ---------------------------------------------------------------------------
@@ -168,18 +168,18 @@ String QVGame::LoadString(String path) {
   return text;
 }
 
-// Decodes an image file in its own channel count (1 to 4, 8 bits each, rows top first,
-// not premultiplied); null when it cannot be opened or decoded. free() the block.
+// Decodes a PNG file in its own channel count (1 to 4, 8 bits each, rows top first, not
+// premultiplied); null when it cannot be opened or decoded, or is in another format (the
+// data folder holds PNG only). free() the block.
 unsigned char* QVGlfwGame::LoadImageData(String path, int* pwidth, int* pheight, int* pdepth) {
   FILE* file = OpenFile(path, String("rb"));
   if (!file) return nullptr;
-  unsigned char* pixels = stbi_load_from_file(file, pwidth, pheight, pdepth, 0);
+  unsigned char* pixels = DecodePngFile(file, pwidth, pheight, pdepth);
   std::fclose(file);
   if (!pixels) return nullptr;
-  // The image library "decodes" some headers without dimensions (a PNM header with a
-  // width of 0) into an empty block: that is no image.
+  // An image without pixels is no image.
   if (*pwidth <= 0 || *pheight <= 0) {
-    stbi_image_free(pixels);
+    std::free(pixels);
     return nullptr;
   }
   gc_ext_malloced(*pwidth * *pheight * *pdepth);

@@ -174,7 +174,13 @@ TEST_F(FilesTest, BrokenImagesGiveNull) {
       {"header only", png.substr(0, 8)},
       {"text", "this is not an image"},
       {"corrupt data", png.substr(0, 40) + std::string(png.size() - 40, '\x5A')},
-      {"no dimensions", std::string("P6z") + std::string(60, '\0')},  // decodes to 0 x 0
+      {"no dimensions", std::string("P6z") + std::string(60, '\0')},
+      // A 1 x 1 grey PNG whose only data chunk is empty: the decoder copies zero bytes to a
+      // null buffer (undefined behaviour the sanitizer build reports) before it fails.
+      {"empty data chunk",
+       std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\x3A\x7E\x9B\x55"
+                   "\0\0\0\0IDAT\x35\xAF\x06\x1E\0\0\0\0IEND\xAE\x42\x60\x82",
+                   57)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +190,41 @@ TEST_F(FilesTest, BrokenImagesGiveNull) {
   }
   int w = -1, h = -1, depth = -1;
   EXPECT_EQ(game->LoadImageData(String("missing.png"), &w, &h, &depth), nullptr);
+}
+
+// The data folder holds PNG only: an image in any other format that the image library
+// knows is a failed load, so no other decoder is ever reached through a data file.
+TEST_F(FilesTest, ImagesInOtherFormatsGiveNull) {
+  std::vector<unsigned char> pixels(4 * 4 * 3, 200);
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
+  };
+  std::string bmp, tga, jpg;
+  stbi_write_bmp_to_func(append, &bmp, 4, 4, 3, pixels.data());
+  stbi_write_tga_to_func(append, &tga, 4, 4, 3, pixels.data());
+  stbi_write_jpg_to_func(append, &jpg, 4, 4, 3, pixels.data(), 90);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"bmp", bmp},
+      {"tga", tga},
+      {"jpeg", jpg},
+      {"pnm", "P6 4 4 255\n" + std::string(48, '\x7F')},
+      {"gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                          "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                          35)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    Write("other.png", c.bytes);  // the name says PNG; the content decides
+    int w = -1, h = -1, depth = -1;
+    unsigned char* decoded = game->LoadImageData(String("other.png"), &w, &h, &depth);
+    EXPECT_EQ(decoded, nullptr);
+    std::free(decoded);
+  }
 }
 
 // A 16-bit mono PCM WAV file of `frames` frames at 8000 Hz.
