@@ -3,7 +3,7 @@
 #include "host/png_decoder.h"
 
 #include <cstdlib>  // malloc, realloc, free: decoded blocks are released with std::free
-#include <cstring>  // memcpy
+#include <cstring>  // memcpy, memcmp
 
 namespace {
 
@@ -36,8 +36,52 @@ inline void* copy_bytes(void* to, const void* from, size_t count) {
 #undef memcpy
 #pragma GCC diagnostic pop
 
+namespace {
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr long kChunkHeader = 8;  // length and type
+constexpr long kChunkCrc = 4;
+
+// A big-endian 32-bit chunk length.
+unsigned long read_length(const unsigned char* bytes) {
+  return (static_cast<unsigned long>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
+         bytes[3];
+}
+
+// True when every chunk from the file's current position up to "IEND" lies within the
+// file. The decoder sizes its buffer for the image data by the lengths the chunks declare,
+// before it reads them: a damaged length would have it allocate gigabytes for a file of a
+// few bytes. Leaves the file where it found it.
+bool chunks_fit(FILE* file) {
+  const long start = std::ftell(file);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  bool fits = false;
+  unsigned char head[kChunkHeader];
+  if (std::fseek(file, start, SEEK_SET) == 0 &&
+      std::fread(head, 1, sizeof kPngSignature, file) == sizeof kPngSignature &&
+      std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0) {
+    long at = start + static_cast<long>(sizeof kPngSignature);
+    while (std::fread(head, 1, kChunkHeader, file) == kChunkHeader) {
+      const unsigned long length = read_length(head);
+      const long left = end - at - kChunkHeader - kChunkCrc;
+      if (left < 0 || length > static_cast<unsigned long>(left)) break;
+      at += kChunkHeader + static_cast<long>(length) + kChunkCrc;
+      if (std::memcmp(head + 4, "IEND", 4) == 0) {
+        fits = true;
+        break;
+      }
+      if (std::fseek(file, at, SEEK_SET) != 0) break;
+    }
+  }
+  return std::fseek(file, start, SEEK_SET) == 0 && fits;
+}
+
+}  // namespace
+
 // Channels as the file has them (desired channels 0).
 unsigned char* DecodePngFile(FILE* file, int* width, int* height, int* channels) {
+  if (!chunks_fit(file)) return nullptr;
   return stbi_load_from_file(file, width, height, channels, 0);
 }
 

@@ -181,6 +181,10 @@ TEST_F(FilesTest, BrokenImagesGiveNull) {
        std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\x3A\x7E\x9B\x55"
                    "\0\0\0\0IDAT\x35\xAF\x06\x1E\0\0\0\0IEND\xAE\x42\x60\x82",
                    57)},
+      // A data chunk declaring 2 GiB in a file of a few bytes: refused before the decoder
+      // would size its buffer by it.
+      {"chunk longer than the file",
+       png.substr(0, 33) + std::string("\x7F\xFF\xFF\xF0IDAT", 8) + std::string(16, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
