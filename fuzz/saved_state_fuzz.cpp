@@ -21,8 +21,7 @@
 #include "framework/audio.h"
 #include "framework/input.h"
 #include "host/game.h"
-#include "toolkit/draw.h"
-#include "toolkit/frame.h"
+#include "support/toolkit_update.h"  // run_toolkit_update
 #include "toolkit/name_entry.h"
 #include "toolkit/options.h"
 #include "toolkit/saved_state.h"
@@ -56,22 +55,12 @@ constexpr int kKeyUp = 38, kKeyDown = 40, kKeyLeft = 37, kKeyRight = 39, kKeyCon
 constexpr int kOptionRows = 9;  // the console's list; the desktop's has 8
 constexpr int kNameCells = 13;
 
-// One update of the game around `screen`, as the shell runs it.
-void update(void (*screen)()) {
-  input->p_BeginUpdate();
-  Sprtup = 0;
-  qv_kesp_ResetDraw();
-  qv_kesp_UpdateWorld();
-  screen();
-  input->p_EndUpdate();
-}
-
 // A key pressed for one update and released for the next.
 void tap(int key, void (*screen)()) {
   input->p_KeyEvent(1, key);
-  update(screen);
+  run_toolkit_update(input, screen);
   input->p_KeyEvent(2, key);
-  update(screen);
+  run_toolkit_update(input, screen);
 }
 
 void options_screen() {
