@@ -1,11 +1,13 @@
-// Fuzz target: LoadImageData's whole path (open by path, stb_image decode, close) over
-// arbitrary file contents. Any input must give pixels of the reported size or null.
+// Fuzz target: LoadImageData's whole path (open by path, PNG decode, close) over arbitrary
+// file contents. Any input must give pixels of the reported size or null. The decoder is
+// the host's own translation unit, so the fuzz build instruments it: coverage grows as
+// the fuzzer finds its way through the PNG reader. The data folder's pictures make good
+// seeds:
 //
-//   build/fuzz/bin/fuzz_image_decode -max_total_time=60 corpus/
+//   build/fuzz/bin/fuzz_image_decode -max_total_time=60 corpus/ build/default/bin/data/common
 
-#include <stb_image.h>  // stbi_info_from_memory: the declared size, before decoding
-#include <sys/mman.h>   // memfd_create: the input as a file with a path
-#include <unistd.h>     // write, ftruncate, lseek
+#include <sys/mman.h>  // memfd_create: the input as a file with a path
+#include <unistd.h>    // write, ftruncate, lseek
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "host/game.h"
+#include "host/png_decoder.h"  // PngImageSize: the declared size, before decoding
 
 // Inputs declaring more pixels than this are skipped: a few bytes of run-length data can
 // legitimately describe gigabytes of pixels, which would only measure the machine.
@@ -20,7 +23,7 @@ constexpr long long kMaxPixels = 1 << 22;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int w = 0, h = 0, n = 0;
-  if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n) &&
+  if (PngImageSize(data, static_cast<int>(size), &w, &h, &n) &&
       static_cast<long long>(w) * h > kMaxPixels) {
     return 0;
   }

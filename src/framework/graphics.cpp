@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "framework/app.h"   // qv_app__devWidth, qv_app__devHeight
+#include "framework/app.h"   // qv_app__devWidth, qv_app__devHeight, qv_app__game
 #include "framework/data.h"  // qv_data_FixDataPath
 
 gxtkGraphics* qv_graphics_device = nullptr;
@@ -274,6 +274,31 @@ void c_Image::mark() {
   gc_mark_q(m_source);
 }
 
+namespace {
+
+// The file whose frames an image loader is cutting (empty otherwise), so that a picture
+// of the wrong size is named when its frames do not fit.
+String frames_file;
+
+// Ends the program: a frame lies outside its surface. Names the picture's file when the
+// image comes from one.
+void frame_outside_surface() {
+  String text("Image frame outside surface");
+  if (!frames_file.IsEmpty()) {
+    text = text + String(" (in the picture ") + frames_file +
+           String(", which is too small for its frames)");
+  }
+  qvError(text);
+}
+
+// The file a data path stands for, as the host maps it.
+String file_of(const String& path) {
+  const String file = qv_app__game != nullptr ? qv_app__game->PathToFilePath(path) : path;
+  return file.IsEmpty() ? path : file;
+}
+
+}  // namespace
+
 c_Image* c_Image::p_Init(gxtkSurface* surface, int count, int flags) {
   if (m_surface != nullptr) qvError(String("Image already initialized"));
   // A frame count below 1 would divide by zero.
@@ -298,10 +323,10 @@ c_Image* c_Image::p_Init2(gxtkSurface* surface, int x, int y, int width, int hei
   for (int i = 0; i < count; ++i) {
     if (x + width > sw) {
       y += height;
-      if (width > sw) qvError(String("Image frame outside surface"));
+      if (width > sw) frame_outside_surface();
       x = 0;
     }
-    if (y + height > sh) qvError(String("Image frame outside surface"));
+    if (y + height > sh) frame_outside_surface();
     gc_assign(m_frames[i], (new c_Frame())->m_new(sx + x, sy + y));
     x += width;
   }
@@ -346,12 +371,16 @@ c_Image* qv_graphics_LoadImage(const String& path, int count, int flags) {
 
 c_Image* qv_graphics_LoadImage2(const String& path, int frameWidth, int frameHeight, int count,
                                 int flags) {
-  gxtkSurface* surface = qv_graphics_device->LoadSurface(qv_data_FixDataPath(path));
+  const String fixed = qv_data_FixDataPath(path);
+  gxtkSurface* surface = qv_graphics_device->LoadSurface(fixed);
   if (surface == nullptr) return nullptr;
-  return (new c_Image())
-      ->m_new()
-      ->p_Init2(surface, 0, 0, frameWidth, frameHeight, count, flags, nullptr, 0, 0,
-                surface->Width(), surface->Height());
+  frames_file = file_of(fixed);
+  c_Image* image = (new c_Image())
+                       ->m_new()
+                       ->p_Init2(surface, 0, 0, frameWidth, frameHeight, count, flags, nullptr, 0,
+                                 0, surface->Width(), surface->Height());
+  frames_file = String();
+  return image;
 }
 
 int qv_graphics_DrawImage(c_Image* image, float x, float y, int frame) {

@@ -15,7 +15,7 @@
 #include "host/audio.h"
 
 #include <cmath>    // sin and cos of the pan angle
-#include <cstdlib>  // free: sample blocks come from the C heap
+#include <cstdlib>  // free: sample blocks come from the C heap; atexit
 
 #include "host/game.h"  // QVGame::_game->LoadAudioData reads the sound files
 
@@ -58,6 +58,19 @@ ALenum buffer_format(int channels, int bytes) {
   if (bytes == 2 && channels == 1) return AL_FORMAT_MONO16;
   if (bytes == 2 && channels == 2) return AL_FORMAT_STEREO16;
   return 0;
+}
+
+// Destroys the context and closes the device of the process's audio device when the
+// program ends (by returning from main or by exit), so that OpenAL is left with nothing
+// open. The device object itself is collected memory and is never destroyed at exit.
+void close_audio_at_exit() {
+  gxtkAudio* audio = gxtkAudio::audio;
+  if (audio == nullptr) return;
+  alcMakeContextCurrent(nullptr);
+  if (audio->context != nullptr) alcDestroyContext(audio->context);
+  if (audio->device != nullptr) alcCloseDevice(audio->device);
+  audio->context = nullptr;
+  audio->device = nullptr;
 }
 
 }  // namespace
@@ -125,6 +138,8 @@ int gxtkSample::Discard() {
 // device goes on without sound.
 gxtkAudio::gxtkAudio() {
   gc_assign(audio, this);
+  static const bool closes_at_exit = std::atexit(close_audio_at_exit) == 0;
+  (void)closes_at_exit;
 
   device = alcOpenDevice(nullptr);
   if (device == nullptr) device = alcOpenDevice("Generic Hardware");
@@ -146,6 +161,11 @@ gxtkAudio::gxtkAudio() {
   // The channels start cleared (their member initialisers); the music channel holds its
   // source from the start so that effects can never use up every source before it.
   channels[kMusicChannel].AL_Source();
+}
+
+// Only a test's heap reset destroys the device: the program's device stays reachable.
+gxtkAudio::~gxtkAudio() {
+  if (audio == this) audio = nullptr;
 }
 
 // Marks the sample of every channel that is started and whose source is not stopped.

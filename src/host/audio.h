@@ -2,10 +2,10 @@
 // lazily given one OpenAL source and keeping it, and samples that each own one OpenAL
 // buffer.
 //
-// The device and its context are opened once and live until the process ends. Buffers of
-// discarded or collected samples are deleted later, in batches (FlushDiscarded), once no
-// source holds them any more: never from inside the collector's sweep. Main thread only,
-// except LoadSample__UNSAFE__, which touches no collected object.
+// The device and its context are opened once and live until the process ends, when they
+// are closed. Buffers of discarded or collected samples are deleted later, in batches
+// (FlushDiscarded), once no source holds them any more: never from inside the collector's
+// sweep. Main thread only, except LoadSample__UNSAFE__, which touches no collected object.
 #pragma once
 
 #include <AL/al.h>   // ALuint source and buffer names
@@ -65,6 +65,9 @@ class gxtkAudio : public Object {
   gxtkChannel channels[kAudioChannels];
 
   gxtkAudio();
+  // Forgets the object as the process's device (it no longer closes at exit); the OpenAL
+  // device itself is left to whoever destroys the object.
+  ~gxtkAudio() override;
 
   // Keeps alive the samples that a channel still plays or holds.
   void mark() override;

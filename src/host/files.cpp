@@ -6,20 +6,21 @@
 // only shared write is the atomic count of bytes allocated outside the collector. The
 // first path mapping fills baseDir and must happen on the main thread.
 
-#include <fcntl.h>      // open flags for the folder sync
-#include <stb_image.h>  // stbi_load_from_file
-#include <sys/stat.h>   // umask, fchmod for the new state file
-#include <unistd.h>     // readlink, write, fsync, close, unlink
+#include <dirent.h>    // the state file's folder, for left-over temporaries
+#include <fcntl.h>     // open flags for the folder sync and the state file
+#include <sys/stat.h>  // umask, fchmod for the new state file; stat of the old one
+#include <unistd.h>    // readlink, read, write, fsync, close, unlink
 
 #include <cerrno>   // EINTR on a partial write
 #include <climits>  // PATH_MAX
 #include <cstdio>   // FILE, fopen, fread, rename
 #include <cstdlib>  // malloc, free, abort, mkstemp
-#include <cstring>  // memcpy
+#include <cstring>  // memcpy, strerror
 #include <string>   // UTF-8 bytes of paths and state
 #include <vector>   // LoadData's chunk list
 
 #include "host/game.h"
+#include "host/png_decoder.h"    // DecodePngFile
 #include "host/sound_readers.h"  // LoadWAV, LoadOGG
 
 // ---------------------------------------------------------------------------
@@ -31,8 +32,13 @@ constexpr int kReadChunk = 4096;
 
 // The state file, in the working directory.
 constexpr const char16_t* kStateFile = u"./.velmostate";
-// A new state is written here first (mkstemp fills the X's), then renamed over it.
-constexpr const char* kStateTempTemplate = ".velmostate.XXXXXX";
+// A new state is written first to the state file's name with this suffix (mkstemp fills
+// the X's), then renamed over it.
+constexpr const char* kStateTempSuffix = ".XXXXXX";
+// The largest state file read, in bytes: a real one holds 10534 numbers (22 to 95 KB).
+constexpr size_t kMaxStateBytes = 4 << 20;
+// Symbolic links followed to the state file, as many as the system follows in one open.
+constexpr int kMaxLinks = 40;
 
 // Data-path prefixes.
 constexpr const char16_t* kDataPrefix = u"velmo://data/";
@@ -162,18 +168,18 @@ String QVGame::LoadString(String path) {
   return text;
 }
 
-// Decodes an image file in its own channel count (1 to 4, 8 bits each, rows top first,
-// not premultiplied); null when it cannot be opened or decoded. free() the block.
+// Decodes a PNG file in its own channel count (1 to 4, 8 bits each, rows top first, not
+// premultiplied); null when it cannot be opened or decoded, or is in another format (the
+// data folder holds PNG only). free() the block.
 unsigned char* QVGlfwGame::LoadImageData(String path, int* pwidth, int* pheight, int* pdepth) {
   FILE* file = OpenFile(path, String("rb"));
   if (!file) return nullptr;
-  unsigned char* pixels = stbi_load_from_file(file, pwidth, pheight, pdepth, 0);
+  unsigned char* pixels = DecodePngFile(file, pwidth, pheight, pdepth);
   std::fclose(file);
   if (!pixels) return nullptr;
-  // The image library "decodes" some headers without dimensions (a PNM header with a
-  // width of 0) into an empty block: that is no image.
+  // An image without pixels is no image.
   if (*pwidth <= 0 || *pheight <= 0) {
-    stbi_image_free(pixels);
+    std::free(pixels);
     return nullptr;
   }
   gc_ext_malloced(*pwidth * *pheight * *pdepth);
@@ -203,47 +209,175 @@ unsigned char* QVGlfwGame::LoadAudioData(String path, int* plength, int* pchanne
 // The state file
 // ---------------------------------------------------------------------------
 
+// Follows symbolic links from `path` to the name of the file it finally stands for, which
+// need not exist (a dangling link names the file a save creates). Gives up after as many
+// links as the system itself follows and returns the last name reached.
+static std::string FollowLinks(std::string path) {
+  for (int links = 0; links < kMaxLinks; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) break;
+    std::string next(buffer, static_cast<size_t>(n));
+    if (next[0] != '/') next = FolderOf(path) + "/" + next;
+    path = next;
+  }
+  return path;
+}
+
+// True for the name of a temporary of a save of `name`: `name` + "." + the six letters
+// and digits that mkstemp puts in place of the X's.
+static bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+  if (entry.size() != name.size() + 7 || entry.compare(0, name.size(), name) != 0 ||
+      entry[name.size()] != '.') {
+    return false;
+  }
+  for (size_t i = name.size() + 1; i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the temporaries that saves of `target` interrupted inside their write left
+// beside it (regular files only). Runs when the state is loaded, before any save of this
+// run has made a temporary of its own.
+static void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
+// Reads the whole state file at `path` into `bytes`. Empty result: read (or absent, with
+// `bytes` empty); otherwise why the file cannot be read. Only a regular file of at most
+// kMaxStateBytes is read: a FIFO, a device or a huge file is refused without reading
+// (a FIFO would block, a device never ends).
+static std::string ReadStateFile(const std::string& path, std::string& bytes, bool& absent) {
+  absent = false;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    absent = errno == ENOENT;
+    return std::strerror(errno);
+  }
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  // Non-blocking, so that a file swapped for a FIFO after the check cannot hang the open.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::string why;
+  if (fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  } else {
+    char chunk[kReadChunk];
+    for (;;) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(chunk, static_cast<size_t>(n));
+      if (bytes.size() > kMaxStateBytes) break;
+    }
+    if (why.empty() && bytes.size() > kMaxStateBytes) why = "larger than 4 MiB";
+  }
+  close(fd);
+  return why;
+}
+
+// One line on standard error for a save that did not reach the disk.
+static void ReportFailedSave(const String& file, const char* what) {
+  std::fprintf(stderr, "pellory: progress not saved to %s: %s (%s)\n", file.ToUtf8().c_str(), what,
+               std::strerror(errno));
+}
+
 // Replaces the state file with the state's UTF-8 bytes: 0 written, -1 the file cannot be
 // created or replaced, -2 the bytes could not all be written. The bytes go to a new file
 // in the same folder, reach the disk, and only then take the old file's name, so a crash
-// or a full disk during a save leaves the previous state whole.
+// or a full disk during a save leaves the previous state whole. When the state file is a
+// symbolic link, the file it points to is replaced and the link stays. A state file that
+// could not be read at load is never replaced (-1, said once at load); any other failure
+// is said in one line.
 int QVGame::SaveState(String state) {
+  if (stateFileKept) return -1;
   const String file = PathToFilePath(String(kStateFile));
   if (file.IsEmpty()) return -1;
-  const std::string target = file.ToUtf8();
-  const std::string folder = FolderOf(target);
-  std::string temp = folder + "/" + kStateTempTemplate;
+  const std::string target = FollowLinks(file.ToUtf8());
+  std::string temp = target + kStateTempSuffix;
 
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    ReportFailedSave(file, "cannot create a new file beside it");
+    return -1;
+  }
   // mkstemp makes the file private; give it the permissions an ordinary create would.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
 
   const std::string bytes = state.ToUtf8();
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0) {
-    close(fd);
-    unlink(temp.c_str());
-    return -2;
+  bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  if (close(fd) != 0) {
+  if (!written) {
+    errno = error;
+    ReportFailedSave(file, "writing failed");
     unlink(temp.c_str());
     return -2;
   }
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    ReportFailedSave(file, "cannot replace it");
     unlink(temp.c_str());
     return -1;
   }
-  SyncFolder(folder);
+  SyncFolder(FolderOf(target));
   return 0;
 }
 
-// The state file's text; empty when there is none.
+// The state file's text; empty when there is none. A state file that exists but cannot
+// be read in full gives the empty text too, and is then kept as it is for this run
+// (stateFileKept), which one line on standard error says. Temporaries left by
+// interrupted saves are removed first.
 String QVGame::LoadState() {
-  FILE* file = OpenFile(String(kStateFile), String("rb"));
-  if (!file) return String();
-  String text = String::Load(file);
-  std::fclose(file);
+  stateFileKept = false;
+  const String file = PathToFilePath(String(kStateFile));
+  if (file.IsEmpty()) return String();
+  const std::string target = FollowLinks(file.ToUtf8());
+  RemoveStaleTemporaries(target);
+
+  std::string bytes;
+  bool absent = false;
+  const std::string why = ReadStateFile(target, bytes, absent);
+  if (absent) return String();
+  if (!why.empty()) {
+    stateFileKept = true;
+    std::fprintf(stderr,
+                 "pellory: cannot read the state file %s (%s); progress is not saved in this "
+                 "run\n",
+                 file.ToUtf8().c_str(), why.c_str());
+    return String();
+  }
+  // String::Load's encoding detection, over the bytes already read.
+  FILE* memory = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!memory) return String();
+  String text = String::Load(memory);
+  std::fclose(memory);
   return text;
 }

@@ -93,6 +93,10 @@ class QVGame {
   int updateRate = 0;                  // updates per second; 0 = one update per loop pass
   bool started = false;                // StartGame has run
   bool suspended = false;              // window focus lost
+  // The state file exists but could not be read in full at load (no permission, not a
+  // regular file, too large, a read error): it is never saved over during this run, so
+  // the player's progress in it is not lost.
+  bool stateFileKept = false;
 
   QVGame();
   virtual ~QVGame();

@@ -99,7 +99,10 @@ gc_object* gc_object_alloc(int size) {
   assert(size >= static_cast<int>(sizeof(gc_object)));
   // Sizes are whole multiples of 8; bits 0-2 of flags hold the colour.
   size = (size + 7) & ~7;
-  gc_new_bytes += size;
+  // Saturates rather than wraps: a program that only ever collects with gc_collect_all
+  // (which leaves the count alone) would otherwise overflow it. Any count above the
+  // cycle size ends the cycle at the next step, so the stepping is the same.
+  gc_new_bytes = size > INT32_MAX - gc_new_bytes ? INT32_MAX : gc_new_bytes + size;
 
   // Destroy swept objects worth `size` bytes: their destructors run here.
   int32_t limit = gc_free_bytes - size;

@@ -1,6 +1,12 @@
 // Image and font loaders.
 #include "toolkit/loaders.h"
 
+#include <cstdio>  // the line on standard error for an asset not loaded
+#include <set>     // the files already reported
+#include <string>
+
+#include "framework/app.h"       // qv_app__game, for the file path behind a data path
+#include "framework/data.h"      // qv_data_FixDataPath
 #include "framework/graphics.h"  // qv_graphics_LoadImage2, c_Image
 #include "toolkit/state.h"       // KESP_Img, KESP_ImgW/H/D, KESP_Font, KESP_GameNum
 
@@ -29,26 +35,44 @@ String image_name(int slot, const String& name) {
   return String("common/") + name + String(".png");
 }
 
+// Loads a strip into the slot and says so when the file gives no image.
+void load_strip(int slot, const String& name, int frameWidth, int frameHeight, int count) {
+  const String file = image_name(slot, name);
+  gc_assign(KESP_Img[slot],
+            qv_graphics_LoadImage2(file, frameWidth, frameHeight, count, c_Image::MidHandle));
+  if (KESP_Img[slot] == nullptr) report_unloaded_asset("image", file);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Public functions
 // ---------------------------------------------------------------------------
 
+// The file is named as the system sees it (the data folder beside the program), so that
+// a missing or damaged file, or a missing data folder, can be found.
+void report_unloaded_asset(const char* kind, const String& name) {
+  static std::set<std::string> reported;
+  const String path = qv_data_FixDataPath(name);
+  String file = qv_app__game != nullptr ? qv_app__game->PathToFilePath(path) : path;
+  if (file.IsEmpty()) file = path;
+  const std::string text = file.ToUtf8();
+  if (!reported.insert(text).second) return;
+  std::fprintf(stderr, "pellory: cannot load %s %s (missing or damaged)\n", kind, text.c_str());
+}
+
 // The frame data is stored first, whatever the load gives.
 int qv_kesp_LoadImg(int slot, const String& name, int frameWidth, int frameHeight, int count) {
   KESP_ImgD[slot] = count;
   KESP_ImgW[slot] = static_cast<float>(frameWidth);
   KESP_ImgH[slot] = static_cast<float>(frameHeight);
-  gc_assign(KESP_Img[slot], qv_graphics_LoadImage2(image_name(slot, name), frameWidth, frameHeight,
-                                                   count, c_Image::MidHandle));
+  load_strip(slot, name, frameWidth, frameHeight, count);
   return 0;
 }
 
 // The frame width and height slots are left as they are.
 int qv_kesp_LoadFont(int slot, const String& name) {
-  gc_assign(KESP_Img[slot], qv_graphics_LoadImage2(image_name(slot, name), kGlyphSize, kGlyphSize,
-                                                   kGlyphCount, c_Image::MidHandle));
+  load_strip(slot, name, kGlyphSize, kGlyphSize, kGlyphCount);
   KESP_ImgD[slot] = kGlyphCount;
   KESP_Font = slot;
   return 0;

@@ -50,6 +50,28 @@ constexpr int kSetOverscan = 21;
 constexpr int kSetFrameRate = 22;
 constexpr int kSetScreenshot = 23;
 
+// The settings that the options screen steps or toggles, with the range it offers. A
+// state file with valid checks can still carry any int in them; a loaded value outside
+// its range is brought to the nearer end, so no screen steps from an extreme value.
+struct SettingRange {
+  int slot, min, max;
+};
+constexpr SettingRange kSettingRanges[] = {
+    {0, 0, 10},              // music volume
+    {1, 0, 10},              // sound-effect volume
+    {11, 0, 1},              // invert left stick
+    {12, 0, 1},              // invert right stick
+    {kSetOverscan, 0, 10},   // overscan (console; a desktop build keeps 0)
+    {kSetFrameRate, 0, 1},   // frame-rate display
+    {kSetScreenshot, 0, 1},  // screenshot mode (cleared after a complete load)
+    {99, 0, 0},              // the Back and Full-screen rows' scratch slot
+};
+
+// The name codes that the name entry cycles, 0 (space) to 94 ("~"); a code read into one
+// of the 13 shown cells outside them becomes a space. Codes 13 to 15 are kept as read.
+constexpr int kShownNameCodes = 13;
+constexpr int kLastNameCode = 94;
+
 static_assert(kFirstScore + kScores + kScores / kBlock == kSavedStateFields);
 
 // ---------------------------------------------------------------------------
@@ -152,6 +174,11 @@ int qv_kesp_LoadString(const String& text) {
     c = check_step(c, static_cast<uint32_t>(KESP_Set[i - kFirstSetting]), m);
   }
   if (n > kCheck1 && pieces[kCheck1].ToInt() != c) qv_kesp_SetDefaults();
+  // Whatever follows, the settings read stay in memory: bring them into range now.
+  for (const SettingRange& r : kSettingRanges) {
+    int& value = KESP_Set[r.slot];
+    value = value < r.min ? r.min : (value > r.max ? r.max : value);
+  }
   if (KESP_Set[kSetGameNumber] != KESP_GameNum) {
     // Another game's state, or one cut before slot 6: nothing else in it is trusted.
     qv_kesp_SetDefaults();
@@ -161,8 +188,10 @@ int qv_kesp_LoadString(const String& text) {
   c = 0;
   for (int i = kFirstName; i < kFirstName + kNameCodes; ++i) {
     if (i >= n) break;
-    KESP_Username[i - kFirstName] = pieces[i].ToInt();
-    c = check_step(c, static_cast<uint32_t>(KESP_Username[i - kFirstName]), m);
+    const int code = pieces[i].ToInt();
+    c = check_step(c, static_cast<uint32_t>(code), m);
+    const bool shown = i - kFirstName < kShownNameCodes;
+    KESP_Username[i - kFirstName] = shown && (code < 0 || code > kLastNameCode) ? 0 : code;
   }
   if (n > kIdA) {
     KESP_UserIDA = pieces[kIdA].ToInt();
@@ -180,7 +209,7 @@ int qv_kesp_LoadString(const String& text) {
     qv_kesp_NewUser();
   }
 
-  if (isOuya == 0 && KESP_Set[kSetOverscan] > 0) KESP_Set[kSetOverscan] = 0;
+  if (isOuya == 0) KESP_Set[kSetOverscan] = 0;
   KESP_DebugMode = KESP_Set[kSetFrameRate];
   KESP_Set[kSetScreenshot] = 0;
   KESP_ScreenshotMode = 0;

@@ -4,6 +4,7 @@
 #include <cmath>  // std::floor
 
 #include "framework/audio.h"  // qv_audio_LoadSound, channel and music calls
+#include "toolkit/loaders.h"  // report_unloaded_asset
 #include "toolkit/state.h"    // KESP_SFX, KESP_LChan, KESP_MusicPlaying, KESP_Set
 
 // ---------------------------------------------------------------------------
@@ -66,7 +67,9 @@ int qv_kesp_LoadSFX(int slot, int file) {
   const int n = file == -1 ? slot : file;
   gc_assign(KESP_SFX[slot], static_cast<c_Sound*>(nullptr));
   const String name = sfx_name(n);
-  if (!name.IsEmpty()) gc_assign(KESP_SFX[slot], qv_audio_LoadSound(name));
+  if (name.IsEmpty()) return 0;
+  gc_assign(KESP_SFX[slot], qv_audio_LoadSound(name));
+  if (KESP_SFX[slot] == nullptr) report_unloaded_asset("sound", name);
   return 0;
 }
 
@@ -116,7 +119,8 @@ int qv_kesp_PlayTune(const String& name, int flags) {
     KESP_MusicPlaying = 0;
   }
   // A piece that fails to load still counts as asked for.
-  qv_audio_PlayMusic(String(KESP_GameNum) + String("/sfx/") + tune + String(".ogg"), flags);
+  const String file = String(KESP_GameNum) + String("/sfx/") + tune + String(".ogg");
+  if (qv_audio_PlayMusic(file, flags) != 0) report_unloaded_asset("music", file);
   KESP_MusicPlaying = 1;
   qv_audio_SetMusicVolume(static_cast<float>(clamp_setting(kSetMusicVolume)) * kMusicStep);
   return 0;

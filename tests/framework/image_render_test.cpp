@@ -58,7 +58,7 @@ TEST_F(ImageRenderTest, DrawImage2RotatesAndScalesAboutTheHandle) {
     uint32_t colour;
   };
   const Probe probes[] = {
-      {200, 190, kGreen}, {195, 182, kGreen}, {200, 210, kRed}, {205, 218, kRed},
+      {200, 190, kGreen}, {195, 182, kGreen}, {200, 210, kRed},   {205, 218, kRed},
       {185, 200, kBlack}, {215, 200, kBlack}, {200, 176, kBlack}, {200, 224, kBlack},
   };
   for (const Probe& p : probes) {

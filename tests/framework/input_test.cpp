@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scripted_host.h"
 #include "support/gc_support.h"
+#include "support/scripted_host.h"
 
 namespace {
 

@@ -123,6 +123,7 @@ TEST(WaveOutput, PlaysTonesCentredThenFastAndRight) {
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(audio->context);
   EXPECT_TRUE(alcCloseDevice(audio->device));
+  gxtkAudio::audio = nullptr;  // closed here: nothing left for the close at exit
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -172,7 +174,17 @@ TEST_F(FilesTest, BrokenImagesGiveNull) {
       {"header only", png.substr(0, 8)},
       {"text", "this is not an image"},
       {"corrupt data", png.substr(0, 40) + std::string(png.size() - 40, '\x5A')},
-      {"no dimensions", std::string("P6z") + std::string(60, '\0')},  // decodes to 0 x 0
+      {"no dimensions", std::string("P6z") + std::string(60, '\0')},
+      // A 1 x 1 grey PNG whose only data chunk is empty: the decoder copies zero bytes to a
+      // null buffer (undefined behaviour the sanitizer build reports) before it fails.
+      {"empty data chunk",
+       std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\x3A\x7E\x9B\x55"
+                   "\0\0\0\0IDAT\x35\xAF\x06\x1E\0\0\0\0IEND\xAE\x42\x60\x82",
+                   57)},
+      // A data chunk declaring 2 GiB in a file of a few bytes: refused before the decoder
+      // would size its buffer by it.
+      {"chunk longer than the file",
+       png.substr(0, 33) + std::string("\x7F\xFF\xFF\xF0IDAT", 8) + std::string(16, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,6 +194,41 @@ TEST_F(FilesTest, BrokenImagesGiveNull) {
   }
   int w = -1, h = -1, depth = -1;
   EXPECT_EQ(game->LoadImageData(String("missing.png"), &w, &h, &depth), nullptr);
+}
+
+// The data folder holds PNG only: an image in any other format that the image library
+// knows is a failed load, so no other decoder is ever reached through a data file.
+TEST_F(FilesTest, ImagesInOtherFormatsGiveNull) {
+  std::vector<unsigned char> pixels(4 * 4 * 3, 200);
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<char*>(data), size);
+  };
+  std::string bmp, tga, jpg;
+  stbi_write_bmp_to_func(append, &bmp, 4, 4, 3, pixels.data());
+  stbi_write_tga_to_func(append, &tga, 4, 4, 3, pixels.data());
+  stbi_write_jpg_to_func(append, &jpg, 4, 4, 3, pixels.data(), 90);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"bmp", bmp},
+      {"tga", tga},
+      {"jpeg", jpg},
+      {"pnm", "P6 4 4 255\n" + std::string(48, '\x7F')},
+      {"gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                          "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                          35)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    Write("other.png", c.bytes);  // the name says PNG; the content decides
+    int w = -1, h = -1, depth = -1;
+    unsigned char* decoded = game->LoadImageData(String("other.png"), &w, &h, &depth);
+    EXPECT_EQ(decoded, nullptr);
+    std::free(decoded);
+  }
 }
 
 // A 16-bit mono PCM WAV file of `frames` frames at 8000 Hz.
@@ -340,4 +387,152 @@ TEST_F(FilesTest, SavedStateKeepsOrdinaryPermissions) {
   EXPECT_EQ(fs::status(".velmostate").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
+}
+
+// A state file without read permission: the player's progress in it is not overwritten.
+// Root reads any file, so the load runs in a child as an ordinary user.
+TEST_F(FilesTest, AStateFileWithoutReadPermissionIsKept) {
+  Write(".velmostate", "KESP_v2.0|progress|");
+  fs::permissions(".velmostate", fs::perms::none);
+  fs::permissions(dir, fs::perms::all);  // the child could save here but for the rule
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+        const bool empty = game->LoadState().IsEmpty();
+        std::_Exit(empty && game->SaveState(String("KESP_v2.0|fresh|")) == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "cannot read the state file ./.velmostate \\(Permission denied\\); progress is not saved");
+  fs::permissions(".velmostate", fs::perms::owner_read);
+  EXPECT_EQ(Read(".velmostate"), "KESP_v2.0|progress|");
+}
+
+// The line a load prints for a state file it cannot read.
+static std::string KeptLine(const std::string& file, const std::string& why) {
+  return "pellory: cannot read the state file " + file + " (" + why +
+         "); progress is not saved in this run\n";
+}
+
+// Special and huge files are not read (a FIFO would hang the load, /dev/zero never ends)
+// and, like any state file that cannot be read in full, never saved over in that run.
+TEST_F(FilesTest, AStateFileThatIsNotARegularSmallFileIsKept) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* why;
+  };
+  const Case cases[] = {
+      {"folder", [] { fs::create_directory(".velmostate"); }, "not a regular file"},
+      {"fifo", [] { ASSERT_EQ(mkfifo(".velmostate", 0644), 0); }, "not a regular file"},
+      {"link to /dev/zero", [] { fs::create_symlink("/dev/zero", ".velmostate"); },
+       "not a regular file"},
+      {"over 4 MiB",
+       [] {
+         Write(".velmostate", "KESP_v2.0|");
+         fs::resize_file(".velmostate", (4 << 20) + 1);  // sparse: costs no disk
+       },
+       "larger than 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(".velmostate");
+    c.make();
+    const auto type = fs::symlink_status(".velmostate").type();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(game->LoadState(), String());
+    EXPECT_TRUE(game->stateFileKept);
+    EXPECT_EQ(game->SaveState(String("KESP_v2.0|new|")), -1);
+    EXPECT_EQ(game->SaveState(String("KESP_v2.0|new|")), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), KeptLine("./.velmostate", c.why));
+    EXPECT_EQ(fs::symlink_status(".velmostate").type(), type);  // not replaced
+  }
+  EXPECT_EQ(fs::file_size(".velmostate"), (4u << 20) + 1);
+}
+
+// Saving through a symbolic link replaces the file it points to (even a dangling link's
+// target), with the temporary beside that file; the link stays a link.
+TEST_F(FilesTest, SaveGoesThroughASymbolicLink) {
+  fs::create_directory("real");
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling);
+    fs::remove(".velmostate");
+    fs::remove("real/state");
+    if (!dangling) Write("real/state", "old");
+    fs::create_symlink("real/state", ".velmostate");
+    EXPECT_EQ(game->LoadState(), String(dangling ? "" : "old"));
+    EXPECT_EQ(game->SaveState(String("new")), 0);
+    EXPECT_TRUE(fs::is_symlink(".velmostate"));
+    EXPECT_EQ(Read("real/state"), "new");
+    EXPECT_EQ(game->LoadState(), String("new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()),
+              1);  // no temporary left
+  }
+}
+
+// Temporaries that interrupted saves left beside the state file go at the next load;
+// nothing else in the folder is touched.
+TEST_F(FilesTest, LoadRemovesTemporariesOfInterruptedSaves) {
+  Write(".velmostate", "KESP_v2.0|");
+  for (const char* name : {".velmostate.a1B2c3", ".velmostate.ZZZZZZ"}) Write(name, "KESP_v2");
+  const std::vector<std::string> kept = {".velmostate.abc", ".velmostate.abcdefg",
+                                         ".velmostate.ab-12_", "velmostate.abcdef",
+                                         "x.velmostate.abcdef"};
+  for (const std::string& name : kept) Write(name, "other");
+  fs::create_directory(".velmostate.dir123");
+  EXPECT_EQ(game->LoadState(), String("KESP_v2.0|"));
+  std::vector<std::string> names = Entries();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".velmostate");
+  expected.push_back(".velmostate.dir123");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+// Every save that does not reach the disk says so in one line; a good save says nothing.
+TEST_F(FilesTest, AFailedSaveSaysSoOnce) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(game->SaveState(String("kept")), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // The state file's name taken by a folder after the load.
+  fs::rename(".velmostate", "old");
+  fs::create_directory(".velmostate");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "pellory: progress not saved to ./.velmostate: cannot replace it (Is a "
+            "directory)\n"
+            "pellory: progress not saved to ./.velmostate: cannot replace it (Is a "
+            "directory)\n");
+  fs::remove(".velmostate");
+
+  // The disk full midway.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limited = old;
+  limited.rlim_cur = 1000;  // also the captured output's limit: the line fits
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  ::testing::internal::CaptureStderr();
+  const int result = game->SaveState(String(std::u16string(5000, u'x').c_str()));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(result, -2);
+  EXPECT_EQ(err, "pellory: progress not saved to ./.velmostate: writing failed (File too large)\n");
+
+  // The working folder gone.
+  const fs::path gone = dir / "gone";
+  fs::create_directories(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(game->SaveState(String("lost")), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "pellory: progress not saved to ./.velmostate: cannot create a new file beside it "
+            "(No such file or directory)\n");
+  fs::current_path(dir);
 }

@@ -178,6 +178,20 @@ TEST_F(CollectorTest, ExactlyEightMebibytesIsStillIncremental) {
   EXPECT_EQ(gc_new_bytes, 0);
 }
 
+// Collecting only with gc_collect_all never resets the count of new bytes: it stops at
+// the largest int instead of overflowing, and the next step still ends the cycle.
+TEST_F(CollectorTest, NewBytesCountSaturatesAndStillEndsTheCycle) {
+  gc_new_bytes = INT32_MAX - 8;
+  new Node();
+  EXPECT_EQ(gc_new_bytes, INT32_MAX);
+  new Node();
+  EXPECT_EQ(gc_new_bytes, INT32_MAX);
+  const int32_t markbit = gc_markbit;
+  gc_collect();
+  EXPECT_NE(gc_markbit, markbit) << "the cycle ended";
+  EXPECT_EQ(gc_new_bytes, 0);
+}
+
 TEST_F(CollectorTest, StepWithEmptyQueueChangesNothing) {
   new Node();
   const int32_t alloced = gc_alloced_bytes, fresh = gc_new_bytes, markbit = gc_markbit;

@@ -131,4 +131,20 @@ TEST_F(LoadersTest, FontBecomesTheCurrentFontWith128Glyphs) {
   EXPECT_EQ(KESP_Img[65], nullptr);
 }
 
+// A picture that gives no image is named on standard error once per file, however often
+// it is loaded; a picture that loads says nothing.
+TEST_F(LoadersTest, AnImageThatDoesNotLoadIsNamedOnce) {
+  host.files["velmo://data/common/here.png"] = {64, 64};
+  testing::internal::CaptureStderr();
+  qv_kesp_LoadImg(3, String("unseen"), 16, 16, 1);
+  qv_kesp_LoadImg(4, String("unseen"), 16, 16, 1);
+  qv_kesp_LoadFont(99, String("unseen_font"));
+  qv_kesp_LoadImg(80, String("here"), 64, 64, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pellory: cannot load image velmo://data/516/unseen.png (missing or damaged)\n"
+            "pellory: cannot load image velmo://data/common/unseen_font.png (missing or damaged)\n");
+  EXPECT_EQ(KESP_Img[3], nullptr);
+  EXPECT_NE(KESP_Img[80], nullptr);
+}
+
 }  // namespace

@@ -75,6 +75,7 @@ class SavedStateTest : public GcTest {
     KESP_Set[21] = 0;
     KESP_Set[22] = 1;
     KESP_Set[23] = 0;
+    KESP_Set[99] = 0;  // the options screen's scratch slot, always 0 once loaded
     for (int i = 0; i < 16; ++i) KESP_Username[i] = 33 + i;
     KESP_UserIDA = 20240101;
     KESP_UserIDB = 123456789;
@@ -190,12 +191,12 @@ TEST_F(SavedStateTest, HugeValuesWrapAtThirtyTwoBits) {
   for (int j = 1; j < 32; ++j) c = (c + j + 1 + kGame) % 13105;
   EXPECT_EQ(f[block_check_field(0)], std::to_string(c));
 
-  // And such a state loads back whole.
+  // And such a state loads back whole, the volume brought into its range.
   const Snapshot before = snap();
   host.state = join(f);
   scribble(5);
   qv_kesp_Load();
-  EXPECT_EQ(KESP_Set[0], INT_MAX);
+  EXPECT_EQ(KESP_Set[0], 10);
   EXPECT_EQ(KESP_Score[0], INT_MAX);
   EXPECT_EQ(snap().score, before.score);
 }
@@ -229,7 +230,7 @@ TEST_F(SavedStateTest, LoadAdjustsOverscanAndScreenshotMode) {
   struct Case {
     int ouya, overscan_saved, overscan_loaded;
   };
-  for (const Case& c : {Case{0, 5, 0}, Case{1, 5, 5}, Case{0, -2, -2}}) {
+  for (const Case& c : {Case{0, 5, 0}, Case{1, 5, 5}, Case{0, -2, 0}}) {
     SCOPED_TRACE(testing::Message() << "console " << c.ouya << " overscan " << c.overscan_saved);
     isOuya = c.ouya;
     KESP_Set[21] = c.overscan_saved;
@@ -239,6 +240,57 @@ TEST_F(SavedStateTest, LoadAdjustsOverscanAndScreenshotMode) {
     EXPECT_EQ(KESP_Set[21], c.overscan_loaded);
     EXPECT_EQ(KESP_Set[23], 0);
   }
+}
+
+// A state with valid checks may carry any int: every setting a screen steps or toggles,
+// and every name code the name entry cycles, is brought into its range on load.
+TEST_F(SavedStateTest, LoadBringsSteppedSettingsAndNameCodesIntoTheirRanges) {
+  struct Case {
+    int slot, saved, desktop, console;
+  };
+  const Case cases[] = {
+      {0, INT_MAX, 10, 10}, {0, INT_MIN, 0, 0},   {1, 11, 10, 10},
+      {1, -1, 0, 0},        {1, 6, 6, 6},         {11, INT_MIN, 0, 0},
+      {11, 2, 1, 1},        {12, INT_MAX, 1, 1},  {12, 0, 0, 0},
+      {21, INT_MIN, 0, 0},  {21, INT_MAX, 0, 10}, {21, 4, 0, 4},
+      {22, INT_MIN, 0, 0},  {22, 7, 1, 1},        {22, 1, 1, 1},
+      {99, INT_MIN, 0, 0},  {99, 3, 0, 0},        {7, INT_MIN, INT_MIN, INT_MIN},
+  };
+  for (const int ouya : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "console " << ouya << " slot " << c.slot << " = " << c.saved);
+      isOuya = ouya;
+      KESP_Set[c.slot] = c.saved;
+      host.state = qv_kesp_SaveString();
+      qv_kesp_Load();
+      EXPECT_EQ(KESP_Set[c.slot], ouya ? c.console : c.desktop);
+      if (c.slot == 22) {
+        EXPECT_EQ(KESP_DebugMode, KESP_Set[22]);
+      }
+    }
+  }
+
+  // Another game's state stops the load after the settings, which stay as read except
+  // for the defaulted ones: those a screen steps are in range all the same.
+  isOuya = 0;
+  KESP_Set[23] = INT_MAX;
+  KESP_Set[99] = INT_MIN;
+  KESP_GameNum = kGame + 1;
+  host.state = qv_kesp_SaveString();
+  KESP_GameNum = kGame;
+  qv_kesp_Load();
+  EXPECT_EQ(KESP_Set[23], 1);
+  EXPECT_EQ(KESP_Set[99], 0);
+
+  const int saved[16] = {INT_MAX, INT_MIN, -1, 95, 94, 0,       33, 128,
+                         129,     1,       2,  3,  4,  INT_MAX, -7, 200};
+  for (int i = 0; i < 16; ++i) KESP_Username[i] = saved[i];
+  KESP_UserIDA = 20240101;
+  host.state = qv_kesp_SaveString();
+  qv_kesp_Load();
+  const int loaded[16] = {0, 0, 0, 0, 94, 0, 33, 0, 0, 1, 2, 3, 4, INT_MAX, -7, 200};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(KESP_Username[i], loaded[i]) << i;  // 13..15 unshown
 }
 
 TEST_F(SavedStateTest, ForeignOrEmptyTextGivesDefaultsAndANewUser) {

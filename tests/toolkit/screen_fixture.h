@@ -20,6 +20,7 @@
 #include "support/audio_support.h"
 #include "support/gc_support.h"
 #include "support/scripted_host.h"
+#include "support/toolkit_update.h"
 #include "toolkit/controls.h"
 #include "toolkit/draw.h"
 #include "toolkit/frame.h"
@@ -119,12 +120,7 @@ class ScreenTest : public GcTest {
 
   // One update of the game around `screen`.
   void Update(const std::function<void()>& screen) {
-    input->p_BeginUpdate();
-    Sprtup = 0;
-    qv_kesp_ResetDraw();
-    qv_kesp_UpdateWorld();
-    screen();
-    input->p_EndUpdate();
+    run_toolkit_update(input, screen);
     host.millis += 16;
   }
   void Updates(int count, const std::function<void()>& screen) {

@@ -315,6 +315,28 @@ TEST_F(SoundTest, TunesByNameAndTheLastTune) {
   EXPECT_EQ(KESP_LastTune, String("Notified"));
 }
 
+// A sound or a piece of music that does not load is named on standard error, once per
+// file however often it is asked for, with the file's path as the host maps it.
+TEST_F(SoundTest, AnAssetThatDoesNotLoadIsNamedOnce) {
+  KESP_GameNum = 8517;  // a folder that does not exist
+  const std::string folder = (data_folder() / "8517").string();
+  testing::internal::CaptureStderr();
+  qv_kesp_LoadSFX(4, -1);
+  qv_kesp_LoadSFX(5, 4);  // the same file again
+  qv_kesp_PlayTune(String("Gone"), 1);
+  qv_kesp_PlayTune(String("-1"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pellory: cannot load sound " + folder + "/sfx/004.wav (missing or damaged)\n" +
+                "pellory: cannot load music " + folder + "/sfx/Gone.ogg (missing or damaged)\n");
+
+  KESP_GameNum = 516;  // the generated data folder: everything loads, nothing is said
+  testing::internal::CaptureStderr();
+  qv_kesp_LoadSFX(98, -1);
+  qv_kesp_PlayTune(String("Notified"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(KESP_SFX[98], nullptr);
+}
+
 TEST_F(SoundTest, MusicVolumeFromItsSetting) {
   struct Case {
     int setting;
