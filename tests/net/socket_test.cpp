@@ -223,6 +223,12 @@ TEST_F(SocketTest, AWorkerThatEndedJustAsWorkWasAddedIsRestartedByThePoll) {
 }
 
 TEST_F(SocketTest, NoDescriptorLeftFailsTheRequestInsteadOfTheGame) {
+  // One request to a closed port first: it fails the ordinary way, and it lets the
+  // sanitizer runtimes (which need descriptors of their own the first time they check a
+  // type) see every class involved while descriptors are still to be had.
+  ASSERT_TRUE(Get("http://127.0.0.1:9/"));
+  recorder->calls = 0;
+
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   // Use up every descriptor below a low limit.
@@ -237,11 +243,13 @@ TEST_F(SocketTest, NoDescriptorLeftFailsTheRequestInsteadOfTheGame) {
       (new c_HttpRequest())->m_new2(String("GET"), String("http://127.0.0.1:9/"), recorder);
   gc_assign(recorder->last, request);
   request->p_Send();
+  const bool no_handle = request->m_socket->m_socket->handle < 0;
   const bool ended = PumpUntil([] { return recorder->calls > 0; });
 
   for (int fd : held) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(ended);
+  EXPECT_TRUE(no_handle) << "the socket could not be opened";
   EXPECT_EQ(recorder->calls, 1);
   EXPECT_EQ(recorder->response.ToUtf8(), "");
 }
