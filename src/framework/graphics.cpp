@@ -348,6 +348,11 @@ c_Image* qv_graphics_LoadImage2(const String& path, int frameWidth, int frameHei
                                 int flags) {
   gxtkSurface* surface = qv_graphics_device->LoadSurface(qv_data_FixDataPath(path));
   if (surface == nullptr) return nullptr;
+  return qv_graphics_CutImage(surface, frameWidth, frameHeight, count, flags);
+}
+
+c_Image* qv_graphics_CutImage(gxtkSurface* surface, int frameWidth, int frameHeight, int count,
+                              int flags) {
   return (new c_Image())
       ->m_new()
       ->p_Init2(surface, 0, 0, frameWidth, frameHeight, count, flags, nullptr, 0, 0,

@@ -27,6 +27,10 @@ gxtkAudio* gxtkAudio::audio = nullptr;
 
 std::vector<ALuint> discarded;
 
+// The sample PlayMusic made for the piece now on the music channel; null when none. It is
+// reachable only through that channel, so it is alive while the channel still holds it.
+gxtkSample* music_sample = nullptr;
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 // ---------------------------------------------------------------------------
@@ -310,9 +314,19 @@ int gxtkAudio::SetRate(int channel, float rate) {
 // loaded. Goes through the virtual channel operations, so overrides govern music too.
 int gxtkAudio::PlayMusic(String path, int flags) {
   StopMusic();
+  // Nothing but the channel holds the old piece's sample: its buffer (a whole decoded
+  // piece, megabytes) is let go now, before the next piece is decoded, instead of when
+  // the collector finds the sample unreachable.
+  gxtkChannel& chan = channels[kMusicChannel];
+  if (music_sample != nullptr && chan.sample == music_sample) {
+    if (chan.source != 0) alSourcei(chan.source, AL_BUFFER, 0);
+    music_sample->Discard();
+  }
+  music_sample = nullptr;
   gxtkSample* sample = LoadSample(path);
   if (sample == nullptr) return -1;
   PlaySample(sample, kMusicChannel, flags);
+  music_sample = sample;
   return 0;
 }
 

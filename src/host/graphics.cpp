@@ -164,6 +164,7 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, String path) {
   unsigned char* pixels = QVGame::_game->LoadImageData(path, &w, &h, &depth);
   if (pixels == nullptr) return false;
   surface->SetData(pixels, w, h, depth);
+  surface->file = path.ToUtf8();
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <cstddef>  // ptrdiff_t, size_t offsets into the kept pixels
 #include <cstdlib>  // free, malloc
 
-#include "host/game.h"  // glfwGraphicsSeq
+#include "host/game.h"  // glfwGraphicsSeq, QVGame::_game->LoadImageData
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -62,7 +62,8 @@ static void Premultiply(unsigned char* p, int count, int depth) {
   }
 }
 
-// Releases the texture if it belongs to the current context, and the kept pixels.
+// Releases the texture if it belongs to the current context, and the kept pixels; the
+// pixels are then no longer the file's.
 static void ReleaseSurface(gxtkSurface* s) {
   if (s->seq == glfwGraphicsSeq) {
     glDeleteTextures(1, &s->texture);
@@ -70,6 +71,26 @@ static void ReleaseSurface(gxtkSurface* s) {
   }
   free(s->data);
   s->data = nullptr;
+  s->file.clear();
+}
+
+// Brings back the kept pixels of a surface that let them go, from its file, premultiplied
+// as at adoption. A file that no longer gives an image of the same size and depth leaves
+// the surface without pixels (its texture then stays undefined, as after Discard).
+static void RestorePixels(gxtkSurface* s) {
+  if (s->data != nullptr || s->file.empty()) return;
+  const String path = String::FromUtf8(s->file).value_or(String());
+  s->file.clear();
+  int w = 0, h = 0, d = 0;
+  unsigned char* pixels = QVGame::_game->LoadImageData(path, &w, &h, &d);
+  if (pixels == nullptr) return;
+  if (w != s->width || h != s->height || d != s->depth) {
+    free(pixels);
+    return;
+  }
+  Premultiply(pixels, w * h, d);
+  s->data = pixels;
+  s->file = path.ToUtf8();
 }
 
 // ---------------------------------------------------------------------------
@@ -112,6 +133,7 @@ void gxtkSurface::SetData(unsigned char* pixels, int w, int h, int d) {
   // The surface owns its block: a replaced one would otherwise never be freed.
   if (data != nullptr && data != pixels) free(data);
   data = pixels;
+  file.clear();
   width = w;
   height = h;
   depth = d;
@@ -123,6 +145,9 @@ void gxtkSurface::SetData(unsigned char* pixels, int w, int h, int d) {
 // into the texture.
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch) {
   if (format != GL_RGBA) return;
+  // The rest of the surface keeps the file's pixels; from now on they are its own.
+  RestorePixels(this);
+  file.clear();
   if (data == nullptr) {
     // First write since creation or Discard: the rest of the block stays undefined
     // until written, as does the texture's.
@@ -167,6 +192,7 @@ void gxtkSurface::Bind() {
     return;
   }
   // A texture of an older generation is not deleted: it went away with its context.
+  RestorePixels(this);
   seq = glfwGraphicsSeq;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -194,5 +220,10 @@ void gxtkSurface::Bind() {
   if (data != nullptr) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
+  }
+  // Pixels that the file gives again need not stay beside their texture.
+  if (!file.empty()) {
+    free(data);
+    data = nullptr;
   }
 }

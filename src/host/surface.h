@@ -4,13 +4,16 @@
 // pixel (L, L A, R G B or R G B A) with colour premultiplied by alpha. The texture is
 // made lazily at the first Bind in each OpenGL context generation (glfwGraphicsSeq) and
 // rebuilt from the kept pixels after every new window; a texture of an older generation
-// went away with its context and is never touched again.
+// went away with its context and is never touched again. A surface whose pixels are
+// exactly an image file's keeps them only until they are in a texture, and reads the
+// file again when it needs them (a rebuild, a write).
 //
 // Main thread only, except SetData, which makes no OpenGL call and so may fill a
 // surface on a loader thread.
 #pragma once
 
 #include <cstdint>  // uint32_t pixels of SetSubData
+#include <string>   // the file the pixels can be read again from
 
 #include "runtime/runtime.h"  // Object, the collector
 
@@ -25,6 +28,11 @@ class gxtkSurface : public Object {
   unsigned int texture = 0;  // GL texture name, valid while seq == glfwGraphicsSeq
   float uscale = 0;          // 1 / texture width, set when the texture is made
   float vscale = 0;          // 1 / texture height
+  // The image file the pixels were read from, while they are still exactly that file's
+  // (UTF-8 path as the host's image loader takes it); empty otherwise. Such a surface
+  // lets its kept pixels go once they are in a texture and reads the file again when a
+  // new context needs the texture rebuilt or a write needs the pixels.
+  std::string file;
 
   gxtkSurface() {}
   ~gxtkSurface() override;

@@ -1,7 +1,9 @@
 // Image and font loaders.
 #include "toolkit/loaders.h"
 
-#include "framework/graphics.h"  // qv_graphics_LoadImage2, c_Image
+#include <string>  // the file of each slot
+
+#include "framework/graphics.h"  // qv_graphics_LoadImage2, qv_graphics_CutImage, c_Image
 #include "toolkit/state.h"       // KESP_Img, KESP_ImgW/H/D, KESP_Font, KESP_GameNum
 
 // ---------------------------------------------------------------------------
@@ -21,12 +23,36 @@ constexpr int kGlyphCount = 128;
 // Internal helpers
 // ---------------------------------------------------------------------------
 
+constexpr int kSlots = 150;
+
+// The file each slot's image was cut from (UTF-8, relative to the data folder); empty
+// when the slot's load failed or never ran. Only the loaders below fill image slots.
+std::string slot_files[kSlots];
+
 // The slot's asset name relative to the data folder.
 String image_name(int slot, const String& name) {
   if (slot < kFirstSharedSlot) {
     return String(KESP_GameNum) + String("/") + name + String(".png");
   }
   return String("common/") + name + String(".png");
+}
+
+// The slot's image: cut from the surface of another slot loaded from the same file, so
+// that a file shown in two slots is decoded and held once, or else loaded.
+c_Image* load_slot_image(int slot, const String& path, int frameWidth, int frameHeight, int count) {
+  const std::string file = path.ToUtf8();
+  c_Image* image = nullptr;
+  for (int k = 0; k < kSlots && image == nullptr; ++k) {
+    if (k != slot && slot_files[k] == file && KESP_Img[k] != nullptr) {
+      image = qv_graphics_CutImage(KESP_Img[k]->m_surface, frameWidth, frameHeight, count,
+                                   c_Image::MidHandle);
+    }
+  }
+  if (image == nullptr) {
+    image = qv_graphics_LoadImage2(path, frameWidth, frameHeight, count, c_Image::MidHandle);
+  }
+  slot_files[slot] = image != nullptr ? file : std::string();
+  return image;
 }
 
 }  // namespace
@@ -40,15 +66,15 @@ int qv_kesp_LoadImg(int slot, const String& name, int frameWidth, int frameHeigh
   KESP_ImgD[slot] = count;
   KESP_ImgW[slot] = static_cast<float>(frameWidth);
   KESP_ImgH[slot] = static_cast<float>(frameHeight);
-  gc_assign(KESP_Img[slot], qv_graphics_LoadImage2(image_name(slot, name), frameWidth, frameHeight,
-                                                   count, c_Image::MidHandle));
+  gc_assign(KESP_Img[slot],
+            load_slot_image(slot, image_name(slot, name), frameWidth, frameHeight, count));
   return 0;
 }
 
 // The frame width and height slots are left as they are.
 int qv_kesp_LoadFont(int slot, const String& name) {
-  gc_assign(KESP_Img[slot], qv_graphics_LoadImage2(image_name(slot, name), kGlyphSize, kGlyphSize,
-                                                   kGlyphCount, c_Image::MidHandle));
+  gc_assign(KESP_Img[slot],
+            load_slot_image(slot, image_name(slot, name), kGlyphSize, kGlyphSize, kGlyphCount));
   KESP_ImgD[slot] = kGlyphCount;
   KESP_Font = slot;
   return 0;

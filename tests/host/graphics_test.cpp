@@ -719,6 +719,15 @@ class LoadSurfaceTest : public GraphicsTest {
   }
 
   String PathOf(const char* name) const { return String((dir / name).string().c_str()); }
+
+  // The surface's texture level 0 as RGBA bytes.
+  static std::vector<unsigned char> TextureBytes(gxtkSurface* s) {
+    std::vector<unsigned char> out(static_cast<size_t>(s->Width()) * s->Height() * 4);
+    s->Bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  }
 };
 
 TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
@@ -736,7 +745,8 @@ TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
   EXPECT_EQ(s->seq, glfwGraphicsSeq);  // texture made at once
   EXPECT_TRUE(glIsTexture(s->texture));
   const unsigned char first[4] = {100, 50, 25, 128};
-  EXPECT_EQ(0, memcmp(s->data, first, 4));
+  EXPECT_EQ(0, memcmp(TextureBytes(s).data(), first, 4));
+  EXPECT_EQ(s->data, nullptr);  // the file gives them again: not kept beside the texture
 
   g->SetMatrix(4, 0, 0, 4, 0, 0);
   g->DrawSurface(s, 10, 10);
@@ -745,6 +755,41 @@ TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
   EXPECT_EQ(PixelAt(45, 41), 0xff0000u);
   EXPECT_EQ(PixelAt(41, 45), 0x0000ffu);
   EXPECT_EQ(PixelAt(53, 45), kBlack);
+}
+
+// A surface that let its pixels go reads its file again for a new window's texture and
+// for a write (whose other pixels stay the file's); once written, or after Discard, its
+// pixels are its own and are kept.
+TEST_F(LoadSurfaceTest, PixelsLeftToTheFileComeBackForRebuildsAndWrites) {
+  const unsigned char png[2 * 1 * 4] = {200, 100, 50, 128, 0, 0, 255, 255};
+  ASSERT_TRUE(stbi_write_png((dir / "b.png").string().c_str(), 2, 1, 4, png, 2 * 4));
+  const std::vector<unsigned char> file_pixels = {100, 50, 25, 128, 0, 0, 255, 255};
+
+  gxtkSurface* s = g->LoadSurface(PathOf("b.png"));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->data, nullptr);
+  RecreateWindow();
+  EXPECT_EQ(TextureBytes(s), file_pixels);  // rebuilt from the file
+  EXPECT_EQ(s->data, nullptr);
+
+  Array<int> green(1);
+  green[0] = static_cast<int>(0xff00ff00u);
+  g->WritePixels2(s, green, 0, 0, 1, 1, 0, 1);
+  const std::vector<unsigned char> written = {0, 255, 0, 255, 0, 0, 255, 255};
+  ASSERT_NE(s->data, nullptr);
+  EXPECT_EQ(std::vector<unsigned char>(s->data, s->data + 8), written);
+  EXPECT_EQ(TextureBytes(s), written);
+  RecreateWindow();
+  EXPECT_EQ(TextureBytes(s), written);  // from the kept pixels, not the file
+
+  // After Discard the file is not read again: the texture is undefined, as for any surface.
+  gxtkSurface* d = g->LoadSurface(PathOf("b.png"));
+  ASSERT_NE(d, nullptr);
+  d->Discard();
+  RecreateWindow();
+  d->Bind();
+  EXPECT_EQ(d->data, nullptr);
+  EXPECT_TRUE(d->file.empty());
 }
 
 TEST_F(LoadSurfaceTest, UnsafeLoadFillsPixelsWithoutTexture) {
