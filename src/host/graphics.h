@@ -59,6 +59,7 @@ class gxtkGraphics : public Object {
   gxtkSurface* primSurf = nullptr;
   int fbWidth = 0;  // framebuffer size in pixels at the last BeginRender (viewport, scissor)
   int fbHeight = 0;
+  bool additive = false;  // the blend mode set last is additive (ONE, ONE)
 
   gxtkGraphics();
 
@@ -124,6 +125,11 @@ class gxtkGraphics : public Object {
   gxtkVertex* Begin(int type, int count, gxtkSurface* surface);
   // Draws the batch (when it holds vertices) and empties it.
   void Flush();
+  // Draws the batch's quads, in runs with blending off where they replace what lies below.
+  void DrawQuads();
+  // True when quad q of the batch replaces every pixel it covers: opaque colour and, with
+  // a texture, opaque texels wherever it samples.
+  bool QuadReplaces(int q) const;
 };
 
 // ---------------------------------------------------------------------------

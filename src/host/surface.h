@@ -14,6 +14,7 @@
 
 #include <cstdint>  // uint32_t pixels of SetSubData
 #include <string>   // the file the pixels can be read again from
+#include <vector>   // the opaque-tile map
 
 #include "runtime/runtime.h"  // Object, the collector
 
@@ -33,6 +34,11 @@ class gxtkSurface : public Object {
   // lets its kept pixels go once they are in a texture and reads the file again when a
   // new context needs the texture rebuilt or a write needs the pixels.
   std::string file;
+  // One byte per kOpaqueTile x kOpaqueTile block of pixels (rows of blocks top first, the
+  // last ones cut by the image's edges): 1 when every pixel of the block is known to be
+  // fully opaque. Empty when nothing is known (no pixels yet, or after Discard).
+  std::vector<unsigned char> opaque_tiles;
+  static constexpr int kOpaqueTile = 8;
 
   gxtkSurface() {}
   ~gxtkSurface() override;
@@ -55,4 +61,7 @@ class gxtkSurface : public Object {
   void SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch);
   // Binds the texture as GL_TEXTURE_2D, making it first in a new context generation.
   void Bind();
+  // True when every pixel of the rectangle x0..x1, y0..y1 (exclusive ends, clipped to the
+  // image) is known to be fully opaque: drawn with alpha 1 it replaces what lies below.
+  bool Opaque(int x0, int y0, int x1, int y1) const;
 };

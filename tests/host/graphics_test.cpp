@@ -638,6 +638,80 @@ TEST_F(GraphicsTest, TexturedQuadsSampleTheRightTexels) {
   EXPECT_EQ(PixelAt(501, 41), kWhite);
 }
 
+// Quads that replace what lies below (opaque colour, opaque texels wherever they sample)
+// are drawn in runs with blending off; the pixels are those blending gives. A 16 x 16
+// image: columns 0-7 opaque, 8-15 half transparent.
+TEST_F(GraphicsTest, OpaqueQuadRunsAreDrawnUnblendedWithTheSamePixels) {
+  auto texel = [](int i, int j) -> uint32_t {
+    const uint32_t rgb = (uint32_t(15 * i) << 24) | (uint32_t(15 * j) << 16) | (90u << 8);
+    return rgb | (i < 8 ? 0xffu : 0x80u);
+  };
+  gxtkSurface* s = MakeRgbaSurface(16, 16, texel);
+  s->Bind();
+  auto draw = [&](bool opaque_part, bool transparent_part, bool small_opaque) {
+    g->BeginRender();
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(40, 80, 120);
+    g->SetMatrix(8, 0, 0, 8, 0, 0);
+    if (opaque_part) g->DrawSurface2(s, 0, 0, 0, 0, 7, 16);  // 56 x 128 pixels
+    if (transparent_part) g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    if (small_opaque) g->DrawSurface2(s, 300, 0, 0, 0, 4, 4);  // too small for its own call
+    return CallsDuring([&] { g->EndRender(); });
+  };
+
+  EXPECT_EQ(draw(true, true, true), 2) << "an opaque run, then the rest blended";
+  const std::vector<uint32_t> mixed = ReadRgb(0, 0, 320, 128);
+  for (int j = 0; j < 16; ++j) {
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(PixelAt(8 * i + 4, 8 * j + 4), texel(i, j) >> 8) << "texel " << i << "," << j;
+    }
+  }
+  // The blended quads give what they give when drawn alone.
+  EXPECT_EQ(draw(false, true, true), 1);
+  const std::vector<uint32_t> alone = ReadRgb(0, 0, 320, 128);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 80; x < 320; ++x) {
+      ASSERT_EQ(mixed[y * 320 + x], alone[y * 320 + x]) << x << "," << y;
+    }
+  }
+
+  // Seen through less than one alpha, added, or sampling a transparent texel, the same
+  // quad blends like the others: one call.
+  g->BeginRender();
+  g->SetColor(255, 255, 255);
+  g->SetAlpha(0.5f);
+  g->SetMatrix(8, 0, 0, 8, 0, 0);
+  g->DrawSurface2(s, 0, 0, 0, 0, 7, 16);
+  g->SetAlpha(1);
+  g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+  g->BeginRender();
+  g->SetBlend(1);
+  g->SetColor(255, 255, 255);
+  g->SetAlpha(1);
+  g->SetMatrix(8, 0, 0, 8, 0, 0);
+  g->DrawSurface2(s, 0, 0, 0, 0, 7, 16);
+  g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+  g->SetBlend(0);
+  // Columns 0-7 magnified eight times: nearest sampling may reach column 8 on the edge.
+  g->BeginRender();
+  g->SetMatrix(8, 0, 0, 8, 0, 0);
+  g->DrawSurface2(s, 0, 0, 0, 0, 8, 16);
+  g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+
+  // A written transparent pixel makes its part of the image blend from then on.
+  Array<int> clear(1);
+  clear[0] = 0;
+  g->WritePixels2(s, clear, 3, 3, 1, 1, 0, 1);
+  EXPECT_FALSE(s->Opaque(0, 0, 7, 16));
+  EXPECT_TRUE(s->Opaque(0, 8, 7, 16));
+  EXPECT_EQ(draw(true, true, false), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Reading and writing pixels
 // ---------------------------------------------------------------------------
