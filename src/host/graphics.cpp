@@ -213,7 +213,8 @@ int gxtkGraphics::SetBlend(int blend) {
 // Clips to a window rectangle, turning the top-left origin into OpenGL's bottom-left.
 int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
   Flush();
-  if (x == 0 && y == 0 && w == Width() && h == Height()) {
+  scissored = !(x == 0 && y == 0 && w == Width() && h == Height());
+  if (!scissored) {
     glDisable(GL_SCISSOR_TEST);
     return 0;
   }
@@ -418,7 +419,7 @@ void gxtkGraphics::Flush() {
       ++renderer_draw_calls;
       break;
     case 4:
-      DrawQuads();
+      if (!ClearInstead()) DrawQuads();
       break;
     default:
       for (int first = 0; first < primCount; first += primType) {
@@ -518,4 +519,27 @@ bool gxtkGraphics::QuadReplaces(int q) const {
   return s->Opaque(static_cast<int>(std::max(x0, 0.0f)), static_cast<int>(std::max(y0, 0.0f)),
                    static_cast<int>(std::min(x1, static_cast<float>(s->width))),
                    static_cast<int>(std::min(y1, static_cast<float>(s->height))));
+}
+
+// A quad of alpha 1 replaces every pixel it covers with its colour, exactly as a clear to
+// that colour does (the colour bytes convert to and from the clear's floats unchanged);
+// the clear fills the window without rasterising. Only without scissor and only for a
+// quad whose edges lie on or outside the window's.
+bool gxtkGraphics::ClearInstead() {
+  if (primCount != 4 || primSurf != nullptr || additive || scissored) return false;
+  const gxtkVertex* v = vertices;
+  const uint32_t c = v[0].color;
+  if ((c >> 24) != 255 || v[1].color != c || v[2].color != c || v[3].color != c) return false;
+  const bool aligned = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if (!aligned) return false;
+  const float left = std::min(v[0].x, v[1].x), right = std::max(v[0].x, v[1].x);
+  const float top = std::min(v[0].y, v[3].y), bottom = std::max(v[0].y, v[3].y);
+  if (!(left <= 0 && top <= 0 && right >= static_cast<float>(width) &&
+        bottom >= static_cast<float>(height))) {
+    return false;
+  }
+  glClearColor(static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
+               static_cast<float>((c >> 16) & 0xff) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return true;
 }

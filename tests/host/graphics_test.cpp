@@ -712,6 +712,39 @@ TEST_F(GraphicsTest, OpaqueQuadRunsAreDrawnUnblendedWithTheSamePixels) {
   EXPECT_EQ(draw(true, true, false), 1);
 }
 
+// One opaque rectangle over the whole window is a clear: no draw call, the same pixels.
+TEST_F(GraphicsTest, OpaqueWholeWindowRectangleClearsWithoutDrawing) {
+  struct Case {
+    const char* name;
+    float alpha;
+    float x, y, w, h;
+    bool scissor;
+    long long calls;
+  };
+  const Case cases[] = {
+      {"beyond every edge", 1, -128, -128, 640 + 256, 480 + 256, false, 0},
+      {"exactly the window", 1, 0, 0, 640, 480, false, 0},
+      {"one pixel short", 1, 0, 0, 639, 480, false, 1},
+      {"not opaque", 0.5f, -128, -128, 640 + 256, 480 + 256, false, 1},
+      {"scissored", 1, -128, -128, 640 + 256, 480 + 256, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->BeginRender();
+    g->SetScissor(0, 0, 640, 480);
+    g->Cls(10, 20, 30);
+    if (c.scissor) g->SetScissor(0, 0, 320, 480);
+    g->SetColor(200.7f, 100, 50);
+    g->SetAlpha(c.alpha);
+    g->DrawRect(c.x, c.y, c.w, c.h);
+    EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), c.calls);
+    if (c.alpha == 1 && !c.scissor) {
+      EXPECT_EQ(PixelAt(0, 0), 0xc86432u);  // 200, 100, 50
+    }
+  }
+  g->SetScissor(0, 0, 640, 480);
+}
+
 // ---------------------------------------------------------------------------
 // Reading and writing pixels
 // ---------------------------------------------------------------------------
