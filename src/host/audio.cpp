@@ -27,8 +27,9 @@ gxtkAudio* gxtkAudio::audio = nullptr;
 
 std::vector<ALuint> discarded;
 
-// The sample PlayMusic made for the piece now on the music channel; null when none. It is
-// reachable only through that channel, so it is alive while the channel still holds it.
+// The sample PlayMusic made for the piece last started on the music channel; null when
+// none. Nothing else refers to it: once the channel stops, the collector may destroy it,
+// and its destructor then clears this pointer.
 gxtkSample* music_sample = nullptr;
 
 // ---------------------------------------------------------------------------
@@ -104,6 +105,7 @@ gxtkSample::gxtkSample(ALuint buffer) : buffer(buffer) {}
 // Runs inside a later allocation, after the collector found the sample unreachable; a
 // source may still hold the buffer, so it is only queued.
 gxtkSample::~gxtkSample() {
+  if (this == music_sample) music_sample = nullptr;
   if (buffer != 0) discarded.push_back(buffer);
 }
 

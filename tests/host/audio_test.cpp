@@ -349,6 +349,13 @@ TEST_F(AudioTest, PlayMusicDeletesTheReplacedPiecesBuffer) {
   EXPECT_NE(chan(kMusicChannel).sample, first);
   EXPECT_EQ(al_state(chan(kMusicChannel).source), AL_PLAYING);
 
+  // A stopped piece's sample may be collected before the next piece: nothing is let go
+  // twice, and the next piece plays.
+  device->StopMusic();
+  collect();
+  ASSERT_EQ(device->PlayMusic(String(piece.c_str()), 1), 0);
+  EXPECT_EQ(al_state(chan(kMusicChannel).source), AL_PLAYING);
+
   // A sample played on the music channel by other means is not the device's to let go.
   gxtkSample* own = tone(0.05);
   ASSERT_EQ(device->PlaySample(own, kMusicChannel, 0), 0);
