@@ -2,7 +2,8 @@
 // a given time by a random walk of real key events (XTEST, through xdotool) over the
 // arrows, both buttons, Return, Escape, F1 and now and then a trip to full screen and
 // back, while its resident set size, open descriptors and threads are sampled from
-// /proc. Prints the series and, at the end, the growth after the first five minutes.
+// /proc. Prints the series and, at the end, the growth after the first five minutes
+// (over the samples taken while windowed: a full-screen window has larger buffers).
 //
 //   Xvfb :73 & DISPLAY=:73 build/default/bin/soak [minutes=60] [sample seconds=10] [seed]
 //
@@ -41,6 +42,7 @@ struct Sample {
   long rss_kib = 0;
   int descriptors = 0;
   int threads = 0;
+  bool full_screen = false;  // full-screen buffers are larger: such samples are set apart
 };
 
 // A field of /proc/<pid>/status ("VmRSS", "Threads"), as its leading number.
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) keys.Press({kKeyUp}, 100, 250);
     std::printf("soak: %zu marker pixels learnt; pid %d; %.0f minutes, a sample every %.0f s\n",
                 quit.pixels.size(), static_cast<int>(game.pid()), minutes, sample_seconds);
-    std::printf("%8s %10s %6s %8s\n", "seconds", "RSS MiB", "fds", "threads");
+    std::printf("%8s %10s %6s %8s %6s\n", "seconds", "RSS MiB", "fds", "threads", "full");
 
     std::mt19937 random(seed);
     auto uniform = [&](int lo, int hi) {
@@ -170,10 +172,10 @@ int main(int argc, char** argv) {
       const double now = Seconds(start);
       if (now >= next_sample) {
         Sample s{now, StatusField(game.pid(), "VmRSS"), CountDescriptors(game.pid()),
-                 static_cast<int>(StatusField(game.pid(), "Threads"))};
+                 static_cast<int>(StatusField(game.pid(), "Threads")), full_screen};
         samples.push_back(s);
-        std::printf("%8.0f %10.1f %6d %8d\n", s.seconds, s.rss_kib / 1024.0, s.descriptors,
-                    s.threads);
+        std::printf("%8.0f %10.1f %6d %8d %6s\n", s.seconds, s.rss_kib / 1024.0, s.descriptors,
+                    s.threads, s.full_screen ? "yes" : "");
         std::fflush(stdout);
         next_sample += sample_seconds;
       }
@@ -224,24 +226,29 @@ int main(int argc, char** argv) {
     std::printf("soak: %ld key presses (%ld confirms turned into Up on the Quit row)\n", presses,
                 guarded);
 
-    // Growth after minute five: against the first sample at or after 300 s.
-    const auto first = std::find_if(samples.begin(), samples.end(),
-                                    [](const Sample& s) { return s.seconds >= 300; });
-    if (first != samples.end()) {
+    // Growth after minute five, over the windowed samples (a full-screen window has
+    // larger buffers): against the first one at or after 300 s.
+    std::vector<Sample> windowed;
+    for (const Sample& sample : samples) {
+      if (!sample.full_screen) windowed.push_back(sample);
+    }
+    const auto first = std::find_if(windowed.begin(), windowed.end(),
+                                    [](const Sample& sample) { return sample.seconds >= 300; });
+    if (first != windowed.end()) {
       long max_rss = 0;
       int min_fd = first->descriptors, max_fd = first->descriptors;
       int min_threads = first->threads, max_threads = first->threads;
-      for (auto s = first; s != samples.end(); ++s) {
-        max_rss = std::max(max_rss, s->rss_kib);
-        min_fd = std::min(min_fd, s->descriptors);
-        max_fd = std::max(max_fd, s->descriptors);
-        min_threads = std::min(min_threads, s->threads);
-        max_threads = std::max(max_threads, s->threads);
+      for (auto sample = first; sample != windowed.end(); ++sample) {
+        max_rss = std::max(max_rss, sample->rss_kib);
+        min_fd = std::min(min_fd, sample->descriptors);
+        max_fd = std::max(max_fd, sample->descriptors);
+        min_threads = std::min(min_threads, sample->threads);
+        max_threads = std::max(max_threads, sample->threads);
       }
-      const Sample& last = samples.back();
+      const Sample& last = windowed.back();
       std::printf(
-          "soak: RSS at %.0f s %.1f MiB, at the end %.1f MiB (%+.1f%%), highest after %.0f s "
-          "%.1f MiB (%+.1f%%); descriptors %d..%d, threads %d..%d\n",
+          "soak: windowed RSS at %.0f s %.1f MiB, at the end %.1f MiB (%+.1f%%), highest after "
+          "%.0f s %.1f MiB (%+.1f%%); descriptors %d..%d, threads %d..%d\n",
           first->seconds, first->rss_kib / 1024.0, last.rss_kib / 1024.0,
           100.0 * (last.rss_kib - first->rss_kib) / first->rss_kib, first->seconds,
           max_rss / 1024.0, 100.0 * (max_rss - first->rss_kib) / first->rss_kib, min_fd, max_fd,
