@@ -9,9 +9,10 @@
 //
 // The walk must not end the program: before each confirming key it reads the window and
 // presses Up instead when the title's Quit row is selected (the "> " before "Quit", as
-// seen on the title at start). The program runs in a fresh folder under /tmp, removed at
-// the end, so its state file starts empty. Exit status 0 when the program lived through
-// the whole run and closed with exit code 0 on the close button.
+// seen on the title at start), and otherwise presses Up once before it (title rows do
+// not wrap, so the last row, Quit, is never the one confirmed). The program runs in a fresh folder
+// under /tmp, removed at the end, so its state file starts empty. Exit status 0 when the program
+// lived through the whole run and closed with exit code 0 on the close button.
 
 #include <dirent.h>  // opendir: counting /proc/<pid>/fd
 #include <unistd.h>  // mkdtemp
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     double full_screen_until = 0;
     long presses = 0, guarded = 0;
     bool alive = true;
+    std::string ended;  // how the program ended, when it ended during the walk
     while (Seconds(start) < minutes * 60) {
       const double now = Seconds(start);
       if (now >= next_sample) {
@@ -179,8 +181,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         next_sample += sample_seconds;
       }
-      if (game.Wait(0) != -1000) {
+      const int code = game.Wait(0);
+      if (code != -1000) {
         alive = false;
+        ended = code <= -2000 ? "signal " + std::to_string(-2000 - code)
+                              : "exit code " + std::to_string(code);
         break;
       }
 
@@ -201,6 +206,10 @@ int main(int argc, char** argv) {
         if (quit.Shown(CaptureWindow(window))) {
           key = kKeyUp;
           ++guarded;
+        } else {
+          // Up first, alone and released: on the title the selection then stands above
+          // the last row (Quit) whatever the picture showed, since rows do not wrap.
+          keys.Press({kKeyUp}, 100, 100);
         }
       }
       keys.Press({key}, uniform(40, 400), uniform(0, 300));
@@ -257,7 +266,7 @@ int main(int argc, char** argv) {
       std::printf("soak: shorter than five minutes, no growth figure\n");
     }
     if (!alive) {
-      std::printf("soak: the program ended during the walk\n");
+      std::printf("soak: the program ended during the walk (%s)\n", ended.c_str());
     } else {
       std::printf("soak: the close button ended the program with exit code %d\n", exit_code);
     }
