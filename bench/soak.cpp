@@ -43,7 +43,8 @@ struct Sample {
   long rss_kib = 0;
   int descriptors = 0;
   int threads = 0;
-  bool full_screen = false;  // full-screen buffers are larger: such samples are set apart
+  bool full_screen = false;  // a window wider than at start: its buffers are larger, so
+                             // such samples are set apart
 };
 
 // A field of /proc/<pid>/status ("VmRSS", "Threads"), as its leading number.
@@ -173,8 +174,13 @@ int main(int argc, char** argv) {
     while (Seconds(start) < minutes * 60) {
       const double now = Seconds(start);
       if (now >= next_sample) {
+        // The options screen also switches to full screen and back, making a new window:
+        // the window as it stands now says which it is, and gets the focus if it is new.
+        const Window current = FindWindowByTitle("Pellory");
+        if (current != 0 && current != window) window = FocusGameWindow(1000);
+        const Picture shown = CaptureWindow(window);
         Sample s{now, StatusField(game.pid(), "VmRSS"), CountDescriptors(game.pid()),
-                 static_cast<int>(StatusField(game.pid(), "Threads")), full_screen};
+                 static_cast<int>(StatusField(game.pid(), "Threads")), shown.width > quit.width};
         samples.push_back(s);
         std::printf("%8.0f %10.1f %6d %8d %6s\n", s.seconds, s.rss_kib / 1024.0, s.descriptors,
                     s.threads, s.full_screen ? "yes" : "");
