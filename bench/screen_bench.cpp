@@ -44,8 +44,8 @@ double Now(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The GLFW host with a fixed date and, unless it keeps real time, a clock that a wait
-// advances instead of sleeping.
+// The GLFW host with a fixed date, deaf to the display's keyboard and, unless it keeps
+// real time, a clock that a wait advances instead of sleeping.
 class BenchHost : public QVGlfwGame {
  public:
   bool real_time = false;
@@ -58,6 +58,10 @@ class BenchHost : public QVGlfwGame {
       clock_ += seconds;
     }
   }
+
+  // Scripted keys only: whichever window of the display has the focus, the game neither
+  // pauses for its loss nor sees keys typed there.
+  bool WindowFocused() override { return true; }
 
   void GetDate(Array<int> date) override {
     const int fixed[] = {2026, 6, 15, 12, 0, 0, 0};
@@ -116,6 +120,8 @@ int main(int argc, char** argv) {
   StartGameProgram();
   host->SetSwapInterval(0);
   host->SetDeviceWindow(640, 480, kWindowResizable | kWindowDecorated);
+  glfwSetKeyCallback(host->window, nullptr);
+  glfwSetCharCallback(host->window, nullptr);
   host->StartGame();
 
   HostKeys keys(host);

@@ -473,11 +473,12 @@ void gxtkGraphics::DrawQuads() {
 
 // The texels a quad may sample: its texture-coordinate box, where nearest sampling can
 // round a fragment on the box's first column or row to the texel before it. Fragments
-// never lie on the far edges, but they can come as close as the rasteriser's position
-// snapping allows (1/256 pixel); for a quad laid out as an image (u along its top edge, v
-// along its left edge) that sampled at least a quarter texel per pixel, this keeps them
-// more than 1/1024 texel inside, far above the float rounding of the coordinates, and the
-// far edges are exclusive. Any other quad widens the box by a texel there too. Beyond the
+// never lie on the far edges; on an axis-aligned edge the rasteriser's position snapping
+// (1/256 pixel) keeps pixel centres at least 1/256 pixel away. For an axis-aligned quad
+// laid out as an image (u along its top edge, v along its left edge) that samples at
+// least a quarter texel per pixel, that is more than 1/1024 texel, far above the float
+// rounding of the coordinates, and the far edges are exclusive. Any other quad (rotated,
+// or magnified more) widens the box by a texel there too. Beyond the
 // texture's own edges the clamp repeats edge texels (inside the box); between the image
 // and a larger power-of-two texture the texels are undefined (never opaque).
 bool gxtkGraphics::QuadReplaces(int q) const {
@@ -497,8 +498,11 @@ bool gxtkGraphics::QuadReplaces(int q) const {
     v0 = std::min(v0, v[i].v);
     v1 = std::max(v1, v[i].v);
   }
-  // Texels per pixel along the image's two axes, when the quad is laid out as an image.
-  bool image_like = v[0].v == v[1].v && v[2].v == v[3].v && v[0].u == v[3].u && v[1].u == v[2].u;
+  // Texels per pixel along the image's two axes, for an axis-aligned quad laid out as an
+  // image.
+  const bool image_like = v[0].v == v[1].v && v[2].v == v[3].v && v[0].u == v[3].u &&
+                          v[1].u == v[2].u && v[0].y == v[1].y && v[0].x == v[3].x &&
+                          v[2].y == v[3].y && v[2].x == v[1].x;
   float per_pixel = 0;
   if (image_like) {
     const float top = std::hypot(v[1].x - v[0].x, v[1].y - v[0].y);
