@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
     Window window = FocusGameWindow(10000);
     if (window == 0) {
       std::fprintf(stderr, "soak: no window titled Pellory\n");
+      game.Wait(0);
+      fs::remove_all(folder);
       return 1;
     }
     XdotoolKeys keys;
@@ -174,10 +176,11 @@ int main(int argc, char** argv) {
     while (Seconds(start) < minutes * 60) {
       const double now = Seconds(start);
       if (now >= next_sample) {
-        // The options screen also switches to full screen and back, making a new window:
-        // the window as it stands now says which it is, and gets the focus if it is new.
-        const Window current = FindWindowByTitle("Pellory");
-        if (current != 0 && current != window) window = FocusGameWindow(1000);
+        // The options screen also switches to full screen and back, making a new window,
+        // and another program may take the focus: the game's window as it stands now gets
+        // the focus again and says which it is.
+        const Window current = FocusGameWindow(1000);
+        if (current != 0) window = current;
         const Picture shown = CaptureWindow(window);
         Sample s{now, StatusField(game.pid(), "VmRSS"), CountDescriptors(game.pid()),
                  static_cast<int>(StatusField(game.pid(), "Threads")), shown.width > quit.width};
