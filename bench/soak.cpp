@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   {
     GameProcess game;
     game.Start(PELLORY_EXE, folder);
-    Window window = FocusGameWindow(10000);
+    Window window = FocusGameWindow(30000);  // a loaded machine may take a while
     if (window == 0) {
       std::fprintf(stderr, "soak: no window titled Pellory\n");
       game.Wait(0);
