@@ -21,22 +21,15 @@
 #include <string>     // phase names
 #include <vector>     // samples
 
-#include "framework/app.h"        // qv_framework_Init, qv_app__delegate
 #include "game/level_rules.h"     // LevelBoard, ApplyShove
-#include "game/level_table.h"     // qv_levs_LevLong
-#include "game/my_game.h"
-#include "net/async_event.h"         // c_MyGame
 #include "host/game.h"            // QVGlfwGame
-#include "levels/level_solver.h"  // SolveLevel
+#include "support/game_driver.h"  // PlayLevelWithKeys
+#include "support/host_keys.h"    // HostKeys, StartGameProgram
 #include "toolkit/state.h"        // KESP_* globals, plr, grid
 
 extern long long renderer_draw_calls;  // host renderer: draw calls issued so far
 
 namespace {
-
-// Key codes of the keyboard controls.
-constexpr int kKeyEnter = 13, kKeyShove = 90;
-constexpr int kArrows[] = {0, 38, 39, 40, 37};
 
 double ThreadCpuSeconds() {
   timespec t;
@@ -92,51 +85,8 @@ void Pass(int n = 1) {
   for (int i = 0; i < n; ++i) host->RunPass();
 }
 
-void Tap(std::vector<int> keys, int after) {
-  for (int k : keys) host->KeyEvent(1, k);
-  Pass();
-  for (int k : keys) host->KeyEvent(2, k);
-  Pass(after);
-}
-
-bool AtRest() {
-  if (plr[103] != 0 || plr[104] != 0) return false;
-  for (int k = 0; k < 4; ++k) {
-    if (plr[10 * k + 4] != 0 || plr[10 * k + 5] != 0) return false;
-  }
-  return true;
-}
-
-void PassUntilRest() {
-  for (int i = 0; i < 60 && !AtRest(); ++i) Pass();
-}
-
-// The player's walk to a cell, by breadth-first search over walking steps.
-std::vector<int> Walk(const LevelBoard& board, LevelState state, LevelPos to) {
-  std::vector<int> from(kBoardCells, -1);
-  std::vector<LevelPos> open{state.player};
-  from[CellIndex(state.player.x, state.player.y)] = 0;
-  for (std::size_t head = 0; head < open.size(); ++head) {
-    const LevelPos p = open[head];
-    state.player = p;
-    for (int d = 1; d <= 4; ++d) {
-      const LevelPos n{p.x + DirDx(d), p.y + DirDy(d)};
-      if (n.x < 0 || n.y < 0 || n.x >= kBoardColumns || n.y >= kBoardRows) continue;
-      if (from[CellIndex(n.x, n.y)] >= 0 || !CanWalk(board, state, d)) continue;
-      from[CellIndex(n.x, n.y)] = d;
-      open.push_back(n);
-    }
-  }
-  std::vector<int> path;
-  for (LevelPos p = to; from[CellIndex(p.x, p.y)] > 0;) {
-    const int d = from[CellIndex(p.x, p.y)];
-    path.insert(path.begin(), d);
-    p = {p.x - DirDx(d), p.y - DirDy(d)};
-  }
-  return path;
-}
-
-// Plays the current level with the solver's shoves; false when it cannot be solved.
+// Plays the current level as the player would, with the solver's shoves; false when it
+// cannot be solved.
 bool PlayLevel() {
   LevelBoard board;
   LevelState state;
@@ -150,21 +100,8 @@ bool PlayLevel() {
     state.crates[k] = {static_cast<int>(plr[10 * k + 1]), static_cast<int>(plr[10 * k + 2])};
   }
   state.player = {static_cast<int>(plr[101]), static_cast<int>(plr[102])};
-  SolveOptions options;
-  options.want_path = true;
-  const SolveResult result = SolveLevel(board, state, options);
-  if (result.status != SolveResult::kSolved) return false;
-  for (const SolveStep& step : result.path) {
-    for (int d : Walk(board, state, step.from)) {
-      Tap({kArrows[d]}, 0);
-      PassUntilRest();
-    }
-    state.player = step.from;
-    Tap({kKeyShove, kArrows[step.direction]}, 0);
-    PassUntilRest();
-    ApplyShove(board, &state, step.direction, nullptr);
-  }
-  return true;
+  HostKeys keys(host);
+  return PlayLevelWithKeys(&keys, board, state) >= 0;
 }
 
 double Median(std::vector<double> v) {
@@ -202,15 +139,7 @@ int main() {
   phases.reserve(8);
   BeginPhase("start");
 
-  // The program's initialisation and main, as the host's start-up runs them.
-  gc_init1();
-  qv_random_Seed = 1234;
-  qv_framework_Init();
-  qv_kesp_InitState();
-  qv_asyncevent_Init();
-  qv_levs_LevLong = 0;
-  gc_mark();
-  (new c_MyGame())->c_App::m_new();
+  StartGameProgram();
 
   host->SetDeviceWindow(640, 480, 0);
   glfwHideWindow(host->window);
@@ -221,10 +150,11 @@ int main() {
   for (int i = 0; i < 200 && KESP_Loader != 0; ++i) Pass();
   BeginPhase("title");
   Pass(120);
+  HostKeys keys(host);
   BeginPhase("round picker");
-  Tap({kKeyEnter}, 120);
+  keys.Press({kKeyReturn}, 17, 2000);
   BeginPhase("play level 0");
-  Tap({kKeyEnter}, 2);
+  keys.Press({kKeyReturn}, 17, 34);
   const bool solved = KESP_GameMode == 10 && PlayLevel();
   BeginPhase("level complete");
   for (int i = 0; i < 200 && plr[67] == 0; ++i) Pass();

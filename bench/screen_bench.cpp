@@ -29,12 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.h"        // qv_framework_Init
-#include "game/level_table.h"     // qv_levs_LevLong
-#include "game/my_game.h"         // c_MyGame
 #include "host/game.h"            // QVGlfwGame
-#include "net/async_event.h"      // qv_asyncevent_Init
-#include "support/game_driver.h"  // KeyDriver, GoToScreen
+#include "support/game_driver.h"  // GoToScreen
+#include "support/host_keys.h"    // HostKeys, StartGameProgram
 #include "toolkit/state.h"        // KESP_Loader
 
 extern long long renderer_draw_calls;  // host renderer: draw calls issued so far
@@ -47,8 +44,8 @@ double Now(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The GLFW host with a fixed date and, unless it keeps real time, a clock that a wait
-// advances instead of sleeping.
+// The GLFW host with a fixed date, deaf to the display's keyboard and, unless it keeps
+// real time, a clock that a wait advances instead of sleeping.
 class BenchHost : public QVGlfwGame {
  public:
   bool real_time = false;
@@ -62,6 +59,10 @@ class BenchHost : public QVGlfwGame {
     }
   }
 
+  // Scripted keys only: whichever window of the display has the focus, the game neither
+  // pauses for its loss nor sees keys typed there.
+  bool WindowFocused() override { return true; }
+
   void GetDate(Array<int> date) override {
     const int fixed[] = {2026, 6, 15, 12, 0, 0, 0};
     for (int i = 0; i < date.Length(); ++i) date[i] = i < 7 ? fixed[i] : 0;
@@ -72,26 +73,6 @@ class BenchHost : public QVGlfwGame {
 };
 
 BenchHost* host = nullptr;
-
-// Key presses as host key events between main-loop passes: one pass is one update
-// while the scripted clock runs, so milliseconds become updates at the game's rate.
-class HostKeys : public KeyDriver {
- public:
-  void Press(const std::vector<GameKey>& keys, int hold_ms, int after_ms) override {
-    for (const GameKey& k : keys) host->KeyEvent(kEventKeyDown, k.code);
-    Passes(hold_ms);
-    for (const GameKey& k : keys) host->KeyEvent(kEventKeyUp, k.code);
-    Passes(after_ms);
-  }
-  void Wait(int ms) override { Passes(ms); }
-
- private:
-  static void Passes(int ms) {
-    const int rate = host->updateRate > 0 ? host->updateRate : 60;
-    const int n = (ms * rate + 999) / 1000;
-    for (int i = 0; i < n; ++i) host->RunPass();
-  }
-};
 
 // The frame rendered once more and read from the back buffer before any swap, as a binary
 // PPM with rows top first.
@@ -136,20 +117,14 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
 
   host = new BenchHost();
-  // The program's initialisation and main, as the host's start-up runs them.
-  gc_init1();
-  qv_random_Seed = 1234;
-  qv_framework_Init();
-  qv_kesp_InitState();
-  qv_asyncevent_Init();
-  qv_levs_LevLong = 0;
-  gc_mark();
-  (new c_MyGame())->c_App::m_new();
+  StartGameProgram();
   host->SetSwapInterval(0);
   host->SetDeviceWindow(640, 480, kWindowResizable | kWindowDecorated);
+  glfwSetKeyCallback(host->window, nullptr);
+  glfwSetCharCallback(host->window, nullptr);
   host->StartGame();
 
-  HostKeys keys;
+  HostKeys keys(host);
   for (int i = 0; i < 600 && KESP_Loader != 0; ++i) host->RunPass();
   keys.Wait(3000);  // the title's entry
   GoToScreen(&keys, screen);

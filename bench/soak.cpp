@@ -2,15 +2,17 @@
 // a given time by a random walk of real key events (XTEST, through xdotool) over the
 // arrows, both buttons, Return, Escape, F1 and now and then a trip to full screen and
 // back, while its resident set size, open descriptors and threads are sampled from
-// /proc. Prints the series and, at the end, the growth after the first five minutes.
+// /proc. Prints the series and, at the end, the growth after the first five minutes
+// (over the samples taken while windowed: a full-screen window has larger buffers).
 //
 //   Xvfb :73 & DISPLAY=:73 build/default/bin/soak [minutes=60] [sample seconds=10] [seed]
 //
 // The walk must not end the program: before each confirming key it reads the window and
 // presses Up instead when the title's Quit row is selected (the "> " before "Quit", as
-// seen on the title at start). The program runs in a fresh folder under /tmp, removed at
-// the end, so its state file starts empty. Exit status 0 when the program lived through
-// the whole run and closed with exit code 0 on the close button.
+// seen on the title at start), and otherwise presses Up once before it (title rows do
+// not wrap, so the last row, Quit, is never the one confirmed). The program runs in a fresh folder
+// under /tmp, removed at the end, so its state file starts empty. Exit status 0 when the program
+// lived through the whole run and closed with exit code 0 on the close button.
 
 #include <dirent.h>  // opendir: counting /proc/<pid>/fd
 #include <unistd.h>  // mkdtemp
@@ -41,6 +43,8 @@ struct Sample {
   long rss_kib = 0;
   int descriptors = 0;
   int threads = 0;
+  bool full_screen = false;  // a window wider than at start: its buffers are larger, so
+                             // such samples are set apart
 };
 
 // A field of /proc/<pid>/status ("VmRSS", "Threads"), as its leading number.
@@ -129,9 +133,11 @@ int main(int argc, char** argv) {
   {
     GameProcess game;
     game.Start(PELLORY_EXE, folder);
-    Window window = FocusGameWindow(10000);
+    Window window = FocusGameWindow(30000);  // a loaded machine may take a while
     if (window == 0) {
       std::fprintf(stderr, "soak: no window titled Pellory\n");
+      game.Wait(0);
+      fs::remove_all(folder);
       return 1;
     }
     XdotoolKeys keys;
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) keys.Press({kKeyUp}, 100, 250);
     std::printf("soak: %zu marker pixels learnt; pid %d; %.0f minutes, a sample every %.0f s\n",
                 quit.pixels.size(), static_cast<int>(game.pid()), minutes, sample_seconds);
-    std::printf("%8s %10s %6s %8s\n", "seconds", "RSS MiB", "fds", "threads");
+    std::printf("%8s %10s %6s %8s %6s\n", "seconds", "RSS MiB", "fds", "threads", "full");
 
     std::mt19937 random(seed);
     auto uniform = [&](int lo, int hi) {
@@ -166,19 +172,29 @@ int main(int argc, char** argv) {
     double full_screen_until = 0;
     long presses = 0, guarded = 0;
     bool alive = true;
+    std::string ended;  // how the program ended, when it ended during the walk
     while (Seconds(start) < minutes * 60) {
       const double now = Seconds(start);
       if (now >= next_sample) {
+        // The options screen also switches to full screen and back, making a new window,
+        // and another program may take the focus: the game's window as it stands now gets
+        // the focus again and says which it is.
+        const Window current = FocusGameWindow(1000);
+        if (current != 0) window = current;
+        const Picture shown = CaptureWindow(window);
         Sample s{now, StatusField(game.pid(), "VmRSS"), CountDescriptors(game.pid()),
-                 static_cast<int>(StatusField(game.pid(), "Threads"))};
+                 static_cast<int>(StatusField(game.pid(), "Threads")), shown.width > quit.width};
         samples.push_back(s);
-        std::printf("%8.0f %10.1f %6d %8d\n", s.seconds, s.rss_kib / 1024.0, s.descriptors,
-                    s.threads);
+        std::printf("%8.0f %10.1f %6d %8d %6s\n", s.seconds, s.rss_kib / 1024.0, s.descriptors,
+                    s.threads, s.full_screen ? "yes" : "");
         std::fflush(stdout);
         next_sample += sample_seconds;
       }
-      if (game.Wait(0) != -1000) {
+      const int code = game.Wait(0);
+      if (code != -1000) {
         alive = false;
+        ended = code <= -2000 ? "signal " + std::to_string(-2000 - code)
+                              : "exit code " + std::to_string(code);
         break;
       }
 
@@ -199,6 +215,10 @@ int main(int argc, char** argv) {
         if (quit.Shown(CaptureWindow(window))) {
           key = kKeyUp;
           ++guarded;
+        } else {
+          // Up first, alone and released: on the title the selection then stands above
+          // the last row (Quit) whatever the picture showed, since rows do not wrap.
+          keys.Press({kKeyUp}, 100, 100);
         }
       }
       keys.Press({key}, uniform(40, 400), uniform(0, 300));
@@ -224,24 +244,29 @@ int main(int argc, char** argv) {
     std::printf("soak: %ld key presses (%ld confirms turned into Up on the Quit row)\n", presses,
                 guarded);
 
-    // Growth after minute five: against the first sample at or after 300 s.
-    const auto first = std::find_if(samples.begin(), samples.end(),
-                                    [](const Sample& s) { return s.seconds >= 300; });
-    if (first != samples.end()) {
+    // Growth after minute five, over the windowed samples (a full-screen window has
+    // larger buffers): against the first one at or after 300 s.
+    std::vector<Sample> windowed;
+    for (const Sample& sample : samples) {
+      if (!sample.full_screen) windowed.push_back(sample);
+    }
+    const auto first = std::find_if(windowed.begin(), windowed.end(),
+                                    [](const Sample& sample) { return sample.seconds >= 300; });
+    if (first != windowed.end()) {
       long max_rss = 0;
       int min_fd = first->descriptors, max_fd = first->descriptors;
       int min_threads = first->threads, max_threads = first->threads;
-      for (auto s = first; s != samples.end(); ++s) {
-        max_rss = std::max(max_rss, s->rss_kib);
-        min_fd = std::min(min_fd, s->descriptors);
-        max_fd = std::max(max_fd, s->descriptors);
-        min_threads = std::min(min_threads, s->threads);
-        max_threads = std::max(max_threads, s->threads);
+      for (auto sample = first; sample != windowed.end(); ++sample) {
+        max_rss = std::max(max_rss, sample->rss_kib);
+        min_fd = std::min(min_fd, sample->descriptors);
+        max_fd = std::max(max_fd, sample->descriptors);
+        min_threads = std::min(min_threads, sample->threads);
+        max_threads = std::max(max_threads, sample->threads);
       }
-      const Sample& last = samples.back();
+      const Sample& last = windowed.back();
       std::printf(
-          "soak: RSS at %.0f s %.1f MiB, at the end %.1f MiB (%+.1f%%), highest after %.0f s "
-          "%.1f MiB (%+.1f%%); descriptors %d..%d, threads %d..%d\n",
+          "soak: windowed RSS at %.0f s %.1f MiB, at the end %.1f MiB (%+.1f%%), highest after "
+          "%.0f s %.1f MiB (%+.1f%%); descriptors %d..%d, threads %d..%d\n",
           first->seconds, first->rss_kib / 1024.0, last.rss_kib / 1024.0,
           100.0 * (last.rss_kib - first->rss_kib) / first->rss_kib, first->seconds,
           max_rss / 1024.0, 100.0 * (max_rss - first->rss_kib) / first->rss_kib, min_fd, max_fd,
@@ -250,7 +275,7 @@ int main(int argc, char** argv) {
       std::printf("soak: shorter than five minutes, no growth figure\n");
     }
     if (!alive) {
-      std::printf("soak: the program ended during the walk\n");
+      std::printf("soak: the program ended during the walk (%s)\n", ended.c_str());
     } else {
       std::printf("soak: the close button ended the program with exit code %d\n", exit_code);
     }

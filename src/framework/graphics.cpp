@@ -375,12 +375,17 @@ c_Image* qv_graphics_LoadImage2(const String& path, int frameWidth, int frameHei
   gxtkSurface* surface = qv_graphics_device->LoadSurface(fixed);
   if (surface == nullptr) return nullptr;
   frames_file = file_of(fixed);
-  c_Image* image = (new c_Image())
-                       ->m_new()
-                       ->p_Init2(surface, 0, 0, frameWidth, frameHeight, count, flags, nullptr, 0,
-                                 0, surface->Width(), surface->Height());
+  c_Image* image = qv_graphics_CutImage(surface, frameWidth, frameHeight, count, flags);
   frames_file = String();
   return image;
+}
+
+c_Image* qv_graphics_CutImage(gxtkSurface* surface, int frameWidth, int frameHeight, int count,
+                              int flags) {
+  return (new c_Image())
+      ->m_new()
+      ->p_Init2(surface, 0, 0, frameWidth, frameHeight, count, flags, nullptr, 0, 0,
+                surface->Width(), surface->Height());
 }
 
 int qv_graphics_DrawImage(c_Image* image, float x, float y, int frame) {

@@ -110,6 +110,10 @@ int qv_graphics_DrawPoly2(const Array<float>& vertices, c_Image* image, int fram
 int qv_graphics_SetFont(c_Image* font, int firstChar);
 
 c_Image* qv_graphics_LoadImage(const String& path, int count, int flags);
+// An image of `count` frames of frameWidth x frameHeight cut from a surface that is
+// already loaded, as qv_graphics_LoadImage2 cuts a newly loaded one.
+c_Image* qv_graphics_CutImage(gxtkSurface* surface, int frameWidth, int frameHeight, int count,
+                              int flags);
 c_Image* qv_graphics_LoadImage2(const String& path, int frameWidth, int frameHeight, int count,
                                 int flags);
 int qv_graphics_DrawImage(c_Image* image, float x, float y, int frame);

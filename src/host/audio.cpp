@@ -27,6 +27,11 @@ gxtkAudio* gxtkAudio::audio = nullptr;
 
 std::vector<ALuint> discarded;
 
+// The sample PlayMusic made for the piece last started on the music channel; null when
+// none. Nothing else refers to it: once the channel stops, the collector may destroy it,
+// and its destructor then clears this pointer.
+gxtkSample* music_sample = nullptr;
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 // ---------------------------------------------------------------------------
@@ -113,6 +118,7 @@ gxtkSample::gxtkSample(ALuint buffer) : buffer(buffer) {}
 // Runs inside a later allocation, after the collector found the sample unreachable; a
 // source may still hold the buffer, so it is only queued.
 gxtkSample::~gxtkSample() {
+  if (this == music_sample) music_sample = nullptr;
   if (buffer != 0) discarded.push_back(buffer);
 }
 
@@ -330,9 +336,19 @@ int gxtkAudio::SetRate(int channel, float rate) {
 // loaded. Goes through the virtual channel operations, so overrides govern music too.
 int gxtkAudio::PlayMusic(String path, int flags) {
   StopMusic();
+  // Nothing but the channel holds the old piece's sample: its buffer (a whole decoded
+  // piece, megabytes) is let go now, before the next piece is decoded, instead of when
+  // the collector finds the sample unreachable.
+  gxtkChannel& chan = channels[kMusicChannel];
+  if (music_sample != nullptr && chan.sample == music_sample) {
+    if (chan.source != 0) alSourcei(chan.source, AL_BUFFER, 0);
+    music_sample->Discard();
+  }
+  music_sample = nullptr;
   gxtkSample* sample = LoadSample(path);
   if (sample == nullptr) return -1;
   PlaySample(sample, kMusicChannel, flags);
+  music_sample = sample;
   return 0;
 }
 

@@ -5,9 +5,10 @@
 
 #include <GLFW/glfw3.h>  // window and framebuffer size; OpenGL 1.1 declarations (GL/gl.h)
 
-#include <cmath>    // cosf, sinf, sqrtf, fabsf for ovals
-#include <cstring>  // memcpy of read-back rows
-#include <vector>   // read-back buffer
+#include <algorithm>  // min, max of texture coordinates
+#include <cmath>      // cosf, sinf, sqrtf, fabsf for ovals; floor, ceil of texel edges
+#include <cstring>    // memcpy of read-back rows
+#include <vector>     // read-back buffer
 
 #include "host/game.h"  // QVGame::_game->LoadImageData
 
@@ -20,6 +21,10 @@ constexpr float kTwoPi = 6.2831855f;
 
 // Segments of an oval whose on-screen radii add up to less than 12 pixels.
 constexpr int kMinOvalSegments = 12;
+
+// Screen pixels a run of opaque quads must cover to be drawn by a call of its own with
+// blending off; smaller runs stay with their blended neighbours (same pixels either way).
+constexpr float kMinUnblendedRunArea = 4096;
 
 // ---------------------------------------------------------------------------
 // Module globals
@@ -129,6 +134,7 @@ int gxtkGraphics::BeginRender() {
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  additive = false;
   glDisable(GL_TEXTURE_2D);
   primCount = 0;
   return 1;
@@ -164,6 +170,7 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, String path) {
   unsigned char* pixels = QVGame::_game->LoadImageData(path, &w, &h, &depth);
   if (pixels == nullptr) return false;
   surface->SetData(pixels, w, h, depth);
+  surface->file = path.ToUtf8();
   return true;
 }
 
@@ -194,7 +201,8 @@ int gxtkGraphics::SetColor(float cr, float cg, float cb) {
 // Switches between additive and premultiplied-alpha blending.
 int gxtkGraphics::SetBlend(int blend) {
   Flush();
-  if (blend == 1) {
+  additive = blend == 1;
+  if (additive) {
     glBlendFunc(GL_ONE, GL_ONE);
   } else {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -205,7 +213,8 @@ int gxtkGraphics::SetBlend(int blend) {
 // Clips to a window rectangle, turning the top-left origin into OpenGL's bottom-left.
 int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
   Flush();
-  if (x == 0 && y == 0 && w == Width() && h == Height()) {
+  scissored = !(x == 0 && y == 0 && w == Width() && h == Height());
+  if (!scissored) {
     glDisable(GL_SCISSOR_TEST);
     return 0;
   }
@@ -410,8 +419,7 @@ void gxtkGraphics::Flush() {
       ++renderer_draw_calls;
       break;
     case 4:
-      glDrawElements(GL_TRIANGLES, primCount / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
-      ++renderer_draw_calls;
+      if (!ClearInstead()) DrawQuads();
       break;
     default:
       for (int first = 0; first < primCount; first += primType) {
@@ -422,4 +430,120 @@ void gxtkGraphics::Flush() {
   }
   if (primSurf != nullptr) glDisable(GL_TEXTURE_2D);
   primCount = 0;
+}
+
+// With premultiplied blending a fragment of alpha exactly 1 gives src + dst * 0 = src:
+// the same pixel as with blending off, without reading the destination. The batch's
+// quads keep their order; each run of quads of one kind is one call.
+void gxtkGraphics::DrawQuads() {
+  const int quads = primCount / 4;
+  bool replaces[kBatchQuads];
+  if (additive) {
+    for (int q = 0; q < quads; ++q) replaces[q] = false;
+  } else {
+    // Opaque quads, then runs of them too small to be worth a call of their own undone.
+    for (int q = 0; q < quads; ++q) replaces[q] = QuadReplaces(q);
+    for (int first = 0; first < quads;) {
+      int end = first + 1;
+      while (end < quads && replaces[end] == replaces[first]) ++end;
+      if (replaces[first]) {
+        float area = 0;
+        for (int q = first; q < end; ++q) {
+          const gxtkVertex* v = &vertices[q * 4];
+          area += std::fabs((v[1].x - v[0].x) * (v[3].y - v[0].y) -
+                            (v[1].y - v[0].y) * (v[3].x - v[0].x));
+        }
+        if (area < kMinUnblendedRunArea) {
+          for (int q = first; q < end; ++q) replaces[q] = false;
+        }
+      }
+      first = end;
+    }
+  }
+  for (int first = 0; first < quads;) {
+    int end = first + 1;
+    while (end < quads && replaces[end] == replaces[first]) ++end;
+    if (replaces[first]) glDisable(GL_BLEND);
+    glDrawElements(GL_TRIANGLES, (end - first) * 6, GL_UNSIGNED_SHORT, &quadIndices[first * 6]);
+    ++renderer_draw_calls;
+    if (replaces[first]) glEnable(GL_BLEND);
+    first = end;
+  }
+}
+
+// The texels a quad may sample: its texture-coordinate box, where nearest sampling can
+// round a fragment on the box's first column or row to the texel before it. Fragments
+// never lie on the far edges; on an axis-aligned edge the rasteriser's position snapping
+// (1/256 pixel) keeps pixel centres at least 1/256 pixel away. For an axis-aligned quad
+// laid out as an image (u along its top edge, v along its left edge) that samples at
+// least a quarter texel per pixel, that is more than 1/1024 texel, far above the float
+// rounding of the coordinates, and the far edges are exclusive. Any other quad (rotated,
+// or magnified more) widens the box by a texel there too. Beyond the
+// texture's own edges the clamp repeats edge texels (inside the box); between the image
+// and a larger power-of-two texture the texels are undefined (never opaque).
+bool gxtkGraphics::QuadReplaces(int q) const {
+  const gxtkVertex* v = &vertices[q * 4];
+  for (int i = 0; i < 4; ++i) {
+    if ((v[i].color >> 24) != 255) return false;
+  }
+  const gxtkSurface* s = primSurf;
+  if (s == nullptr) return true;
+  if (!(s->uscale > 0) || !(s->vscale > 0)) return false;
+  const float tw = std::round(1.0f / s->uscale);
+  const float th = std::round(1.0f / s->vscale);
+  float u0 = v[0].u, u1 = v[0].u, v0 = v[0].v, v1 = v[0].v;
+  for (int i = 1; i < 4; ++i) {
+    u0 = std::min(u0, v[i].u);
+    u1 = std::max(u1, v[i].u);
+    v0 = std::min(v0, v[i].v);
+    v1 = std::max(v1, v[i].v);
+  }
+  // Texels per pixel along the image's two axes, for an axis-aligned quad laid out as an
+  // image.
+  const bool image_like = v[0].v == v[1].v && v[2].v == v[3].v && v[0].u == v[3].u &&
+                          v[1].u == v[2].u && v[0].y == v[1].y && v[0].x == v[3].x &&
+                          v[2].y == v[3].y && v[2].x == v[1].x;
+  float per_pixel = 0;
+  if (image_like) {
+    const float top = std::hypot(v[1].x - v[0].x, v[1].y - v[0].y);
+    const float left = std::hypot(v[3].x - v[0].x, v[3].y - v[0].y);
+    if (top > 0 && left > 0) {
+      per_pixel =
+          std::min(std::fabs(v[1].u - v[0].u) * tw / top, std::fabs(v[3].v - v[0].v) * th / left);
+    }
+  }
+  const float far = per_pixel >= 0.25f ? 0 : 1;
+  const float x0 = std::floor(u0 * tw - 0.001f), x1 = std::ceil(u1 * tw - 0.001f) + far;
+  const float y0 = std::floor(v0 * th - 0.001f), y1 = std::ceil(v1 * th - 0.001f) + far;
+  if (!(x1 - x0 < 65536) || !(y1 - y0 < 65536)) return false;  // also NaN
+  if ((x1 > static_cast<float>(s->width) && tw > static_cast<float>(s->width)) ||
+      (y1 > static_cast<float>(s->height) && th > static_cast<float>(s->height))) {
+    return false;
+  }
+  return s->Opaque(static_cast<int>(std::max(x0, 0.0f)), static_cast<int>(std::max(y0, 0.0f)),
+                   static_cast<int>(std::min(x1, static_cast<float>(s->width))),
+                   static_cast<int>(std::min(y1, static_cast<float>(s->height))));
+}
+
+// A quad of alpha 1 replaces every pixel it covers with its colour, exactly as a clear to
+// that colour does (the colour bytes convert to and from the clear's floats unchanged);
+// the clear fills the window without rasterising. Only without scissor and only for a
+// quad whose edges lie on or outside the window's.
+bool gxtkGraphics::ClearInstead() {
+  if (primCount != 4 || primSurf != nullptr || additive || scissored) return false;
+  const gxtkVertex* v = vertices;
+  const uint32_t c = v[0].color;
+  if ((c >> 24) != 255 || v[1].color != c || v[2].color != c || v[3].color != c) return false;
+  const bool aligned = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if (!aligned) return false;
+  const float left = std::min(v[0].x, v[1].x), right = std::max(v[0].x, v[1].x);
+  const float top = std::min(v[0].y, v[3].y), bottom = std::max(v[0].y, v[3].y);
+  if (!(left <= 0 && top <= 0 && right >= static_cast<float>(width) &&
+        bottom >= static_cast<float>(height))) {
+    return false;
+  }
+  glClearColor(static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
+               static_cast<float>((c >> 16) & 0xff) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return true;
 }

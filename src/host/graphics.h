@@ -59,6 +59,8 @@ class gxtkGraphics : public Object {
   gxtkSurface* primSurf = nullptr;
   int fbWidth = 0;  // framebuffer size in pixels at the last BeginRender (viewport, scissor)
   int fbHeight = 0;
+  bool additive = false;   // the blend mode set last is additive (ONE, ONE)
+  bool scissored = false;  // the scissor test is on (SetScissor with a box smaller than the window)
 
   gxtkGraphics();
 
@@ -124,6 +126,14 @@ class gxtkGraphics : public Object {
   gxtkVertex* Begin(int type, int count, gxtkSurface* surface);
   // Draws the batch (when it holds vertices) and empties it.
   void Flush();
+  // Draws the batch's quads, in runs with blending off where they replace what lies below.
+  void DrawQuads();
+  // Clears the window instead of drawing the batch when it is one untextured opaque quad
+  // of one colour that covers the whole window; false when it is not.
+  bool ClearInstead();
+  // True when quad q of the batch replaces every pixel it covers: opaque colour and, with
+  // a texture, opaque texels wherever it samples.
+  bool QuadReplaces(int q) const;
 };
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <cstddef>  // ptrdiff_t, size_t offsets into the kept pixels
 #include <cstdlib>  // free, malloc
 
-#include "host/game.h"  // glfwGraphicsSeq
+#include "host/game.h"  // glfwGraphicsSeq, QVGame::_game->LoadImageData
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -62,7 +62,44 @@ static void Premultiply(unsigned char* p, int count, int depth) {
   }
 }
 
-// Releases the texture if it belongs to the current context, and the kept pixels.
+// Recomputes the opaque-tile flags of the blocks that meet the pixel rectangle x0..x1,
+// y0..y1 (exclusive ends) from the kept pixels; allocates the map on first use.
+static void MapOpaqueTiles(gxtkSurface* s, int x0, int y0, int x1, int y1) {
+  constexpr int t = gxtkSurface::kOpaqueTile;
+  const int columns = (s->width + t - 1) / t;
+  const int rows = (s->height + t - 1) / t;
+  if (s->data == nullptr || columns <= 0 || rows <= 0) return;
+  if (s->opaque_tiles.size() != static_cast<size_t>(columns) * rows) {
+    s->opaque_tiles.assign(static_cast<size_t>(columns) * rows, 0);
+    x0 = y0 = 0;
+    x1 = s->width;
+    y1 = s->height;
+  }
+  for (int ty = y0 / t; ty < rows && ty * t < y1; ++ty) {
+    for (int tx = x0 / t; tx < columns && tx * t < x1; ++tx) {
+      bool opaque = true;
+      if (s->depth == 2 || s->depth == 4) {
+        const int alpha = s->depth - 1;
+        for (int y = ty * t; opaque && y < (ty + 1) * t && y < s->height; ++y) {
+          const unsigned char* p =
+              s->data + (static_cast<ptrdiff_t>(y) * s->width + tx * t) * s->depth + alpha;
+          for (int x = tx * t; x < (tx + 1) * t && x < s->width; ++x, p += s->depth) {
+            if (*p != 255) {
+              opaque = false;
+              break;
+            }
+          }
+        }
+      } else if (s->depth != 1 && s->depth != 3) {
+        opaque = false;  // no format: nothing is drawn from it as known
+      }
+      s->opaque_tiles[static_cast<size_t>(ty) * columns + tx] = opaque ? 1 : 0;
+    }
+  }
+}
+
+// Releases the texture if it belongs to the current context, and the kept pixels; the
+// pixels are then no longer the file's.
 static void ReleaseSurface(gxtkSurface* s) {
   if (s->seq == glfwGraphicsSeq) {
     glDeleteTextures(1, &s->texture);
@@ -70,6 +107,29 @@ static void ReleaseSurface(gxtkSurface* s) {
   }
   free(s->data);
   s->data = nullptr;
+  s->file.clear();
+  s->opaque_tiles.clear();
+}
+
+// Brings back the kept pixels of a surface that let them go, from its file, premultiplied
+// as at adoption. A file that no longer gives an image of the same size and depth leaves
+// the surface without pixels (its texture then stays undefined, as after Discard).
+static void RestorePixels(gxtkSurface* s) {
+  if (s->data != nullptr || s->file.empty()) return;
+  const String path = String::FromUtf8(s->file).value_or(String());
+  s->file.clear();
+  s->opaque_tiles.clear();
+  int w = 0, h = 0, d = 0;
+  unsigned char* pixels = QVGame::_game->LoadImageData(path, &w, &h, &d);
+  if (pixels == nullptr) return;
+  if (w != s->width || h != s->height || d != s->depth) {
+    free(pixels);
+    return;
+  }
+  Premultiply(pixels, w * h, d);
+  s->data = pixels;
+  s->file = path.ToUtf8();
+  MapOpaqueTiles(s, 0, 0, w, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -112,23 +172,33 @@ void gxtkSurface::SetData(unsigned char* pixels, int w, int h, int d) {
   // The surface owns its block: a replaced one would otherwise never be freed.
   if (data != nullptr && data != pixels) free(data);
   data = pixels;
+  file.clear();
   width = w;
   height = h;
   depth = d;
   if (const int f = FormatOfDepth(d)) format = f;
-  if (data != nullptr) Premultiply(data, w * h, d);
+  opaque_tiles.clear();
+  if (data != nullptr) {
+    Premultiply(data, w * h, d);
+    MapOpaqueTiles(this, 0, 0, w, h);
+  }
 }
 
 // Writes a premultiplied rectangle into the kept pixels and, in the current context,
 // into the texture.
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch) {
   if (format != GL_RGBA) return;
+  // The rest of the surface keeps the file's pixels; from now on they are its own.
+  RestorePixels(this);
+  file.clear();
   if (data == nullptr) {
     // First write since creation or Discard: the rest of the block stays undefined
     // until written, as does the texture's.
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     data = static_cast<unsigned char*>(malloc(bytes));
     if (data == nullptr && bytes > 0) qv_out_of_memory(static_cast<long long>(bytes));
+    // The rest of the block is undefined: nothing is known to be opaque.
+    opaque_tiles.clear();
   }
   for (int i = 0; i < h; ++i) {
     const uint32_t* src = source + static_cast<ptrdiff_t>(i) * pitch;
@@ -142,6 +212,7 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source,
       dst[3] = static_cast<unsigned char>(a);
     }
   }
+  if (!opaque_tiles.empty()) MapOpaqueTiles(this, x, y, x + w, y + h);
   if (seq != glfwGraphicsSeq) return;  // the next rebuild uploads the new pixels
 
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -167,6 +238,7 @@ void gxtkSurface::Bind() {
     return;
   }
   // A texture of an older generation is not deleted: it went away with its context.
+  RestorePixels(this);
   seq = glfwGraphicsSeq;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -195,4 +267,30 @@ void gxtkSurface::Bind() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
   }
+  // Pixels that the file gives again need not stay beside their texture.
+  if (!file.empty()) {
+    free(data);
+    data = nullptr;
+  }
+}
+
+// Reads the opaque-tile map: every block that meets the rectangle must be opaque.
+bool gxtkSurface::Opaque(int x0, int y0, int x1, int y1) const {
+  constexpr int t = kOpaqueTile;
+  const int columns = (width + t - 1) / t;
+  const int rows = (height + t - 1) / t;
+  if (opaque_tiles.size() != static_cast<size_t>(columns) * rows || opaque_tiles.empty()) {
+    return false;
+  }
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 > width) x1 = width;
+  if (y1 > height) y1 = height;
+  if (x0 >= x1 || y0 >= y1) return false;
+  for (int ty = y0 / t; ty <= (y1 - 1) / t; ++ty) {
+    for (int tx = x0 / t; tx <= (x1 - 1) / t; ++tx) {
+      if (opaque_tiles[static_cast<size_t>(ty) * columns + tx] == 0) return false;
+    }
+  }
+  return true;
 }

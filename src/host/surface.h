@@ -4,13 +4,17 @@
 // pixel (L, L A, R G B or R G B A) with colour premultiplied by alpha. The texture is
 // made lazily at the first Bind in each OpenGL context generation (glfwGraphicsSeq) and
 // rebuilt from the kept pixels after every new window; a texture of an older generation
-// went away with its context and is never touched again.
+// went away with its context and is never touched again. A surface whose pixels are
+// exactly an image file's keeps them only until they are in a texture, and reads the
+// file again when it needs them (a rebuild, a write).
 //
 // Main thread only, except SetData, which makes no OpenGL call and so may fill a
 // surface on a loader thread.
 #pragma once
 
 #include <cstdint>  // uint32_t pixels of SetSubData
+#include <string>   // the file the pixels can be read again from
+#include <vector>   // the opaque-tile map
 
 #include "runtime/runtime.h"  // Object, the collector
 
@@ -25,6 +29,16 @@ class gxtkSurface : public Object {
   unsigned int texture = 0;  // GL texture name, valid while seq == glfwGraphicsSeq
   float uscale = 0;          // 1 / texture width, set when the texture is made
   float vscale = 0;          // 1 / texture height
+  // The image file the pixels were read from, while they are still exactly that file's
+  // (UTF-8 path as the host's image loader takes it); empty otherwise. Such a surface
+  // lets its kept pixels go once they are in a texture and reads the file again when a
+  // new context needs the texture rebuilt or a write needs the pixels.
+  std::string file;
+  // One byte per kOpaqueTile x kOpaqueTile block of pixels (rows of blocks top first, the
+  // last ones cut by the image's edges): 1 when every pixel of the block is known to be
+  // fully opaque. Empty when nothing is known (no pixels yet, or after Discard).
+  std::vector<unsigned char> opaque_tiles;
+  static constexpr int kOpaqueTile = 8;
 
   gxtkSurface() {}
   ~gxtkSurface() override;
@@ -47,4 +61,7 @@ class gxtkSurface : public Object {
   void SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch);
   // Binds the texture as GL_TEXTURE_2D, making it first in a new context generation.
   void Bind();
+  // True when every pixel of the rectangle x0..x1, y0..y1 (exclusive ends, clipped to the
+  // image) is known to be fully opaque: drawn with alpha 1 it replaces what lies below.
+  bool Opaque(int x0, int y0, int x1, int y1) const;
 };

@@ -3,11 +3,11 @@
 
 #include <cstdio>  // the line on standard error for an asset not loaded
 #include <set>     // the files already reported
-#include <string>
+#include <string>  // the file of each slot
 
 #include "framework/app.h"       // qv_app__game, for the file path behind a data path
 #include "framework/data.h"      // qv_data_FixDataPath
-#include "framework/graphics.h"  // qv_graphics_LoadImage2, c_Image
+#include "framework/graphics.h"  // qv_graphics_LoadImage2, qv_graphics_CutImage, c_Image
 #include "toolkit/state.h"       // KESP_Img, KESP_ImgW/H/D, KESP_Font, KESP_GameNum
 
 // ---------------------------------------------------------------------------
@@ -27,6 +27,12 @@ constexpr int kGlyphCount = 128;
 // Internal helpers
 // ---------------------------------------------------------------------------
 
+constexpr int kSlots = 150;
+
+// The file each slot's image was cut from (UTF-8, relative to the data folder); empty
+// when the slot's load failed or never ran. Only the loaders below fill image slots.
+std::string slot_files[kSlots];
+
 // The slot's asset name relative to the data folder.
 String image_name(int slot, const String& name) {
   if (slot < kFirstSharedSlot) {
@@ -35,11 +41,28 @@ String image_name(int slot, const String& name) {
   return String("common/") + name + String(".png");
 }
 
+// The slot's image: cut from the surface of another slot loaded from the same file, so
+// that a file shown in two slots is decoded and held once, or else loaded.
+c_Image* load_slot_image(int slot, const String& path, int frameWidth, int frameHeight, int count) {
+  const std::string file = path.ToUtf8();
+  c_Image* image = nullptr;
+  for (int k = 0; k < kSlots && image == nullptr; ++k) {
+    if (k != slot && slot_files[k] == file && KESP_Img[k] != nullptr) {
+      image = qv_graphics_CutImage(KESP_Img[k]->m_surface, frameWidth, frameHeight, count,
+                                   c_Image::MidHandle);
+    }
+  }
+  if (image == nullptr) {
+    image = qv_graphics_LoadImage2(path, frameWidth, frameHeight, count, c_Image::MidHandle);
+  }
+  slot_files[slot] = image != nullptr ? file : std::string();
+  return image;
+}
+
 // Loads a strip into the slot and says so when the file gives no image.
 void load_strip(int slot, const String& name, int frameWidth, int frameHeight, int count) {
   const String file = image_name(slot, name);
-  gc_assign(KESP_Img[slot],
-            qv_graphics_LoadImage2(file, frameWidth, frameHeight, count, c_Image::MidHandle));
+  gc_assign(KESP_Img[slot], load_slot_image(slot, file, frameWidth, frameHeight, count));
   if (KESP_Img[slot] == nullptr) report_unloaded_asset("image", file);
 }
 

@@ -332,6 +332,37 @@ TEST_F(AudioTest, PlayMusicStopsTheOldPieceAndStartsTheNew) {
   EXPECT_EQ(chan(kMusicChannel).source, source);  // the music channel keeps its source
 }
 
+// The buffer of a piece that is replaced is deleted at once: the next piece is decoded
+// after it is gone, not beside it until the collector finds the old sample.
+TEST_F(AudioTest, PlayMusicDeletesTheReplacedPiecesBuffer) {
+  TempDir dir;
+  const std::string piece = dir.write("m.ogg", encode_ogg(sine(22050, 2, 440, 22050), 2, 22050));
+  ASSERT_EQ(device->PlayMusic(String(piece.c_str()), 1), 0);
+  gxtkSample* first = chan(kMusicChannel).sample;
+  const ALuint first_buffer = first->buffer;
+  ASSERT_TRUE(alIsBuffer(first_buffer));
+  ASSERT_EQ(device->PlayMusic(String(piece.c_str()), 1), 0);
+  // Deleted, not queued (OpenAL may hand the freed name to the new piece).
+  EXPECT_EQ(first->buffer, 0u);
+  EXPECT_TRUE(discarded.empty());
+  EXPECT_TRUE(first_buffer == chan(kMusicChannel).sample->buffer || !alIsBuffer(first_buffer));
+  EXPECT_NE(chan(kMusicChannel).sample, first);
+  EXPECT_EQ(al_state(chan(kMusicChannel).source), AL_PLAYING);
+
+  // A stopped piece's sample may be collected before the next piece: nothing is let go
+  // twice, and the next piece plays.
+  device->StopMusic();
+  collect();
+  ASSERT_EQ(device->PlayMusic(String(piece.c_str()), 1), 0);
+  EXPECT_EQ(al_state(chan(kMusicChannel).source), AL_PLAYING);
+
+  // A sample played on the music channel by other means is not the device's to let go.
+  gxtkSample* own = tone(0.05);
+  ASSERT_EQ(device->PlaySample(own, kMusicChannel, 0), 0);
+  ASSERT_EQ(device->PlayMusic(String(piece.c_str()), 1), 0);
+  EXPECT_TRUE(alIsBuffer(own->buffer));
+}
+
 // Every music operation goes through the device's own channel slots.
 class RecordingAudio : public gxtkAudio {
  public:

@@ -638,6 +638,113 @@ TEST_F(GraphicsTest, TexturedQuadsSampleTheRightTexels) {
   EXPECT_EQ(PixelAt(501, 41), kWhite);
 }
 
+// Quads that replace what lies below (opaque colour, opaque texels wherever they sample)
+// are drawn in runs with blending off; the pixels are those blending gives. A 16 x 16
+// image: columns 0-7 opaque, 8-15 half transparent.
+TEST_F(GraphicsTest, OpaqueQuadRunsAreDrawnUnblendedWithTheSamePixels) {
+  auto texel = [](int i, int j) -> uint32_t {
+    const uint32_t rgb = (uint32_t(15 * i) << 24) | (uint32_t(15 * j) << 16) | (90u << 8);
+    return rgb | (i < 8 ? 0xffu : 0x80u);
+  };
+  gxtkSurface* s = MakeRgbaSurface(16, 16, texel);
+  s->Bind();
+  auto draw = [&](bool opaque_part, bool transparent_part, bool small_opaque) {
+    g->BeginRender();
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(40, 80, 120);
+    g->SetMatrix(8, 0, 0, 8, 0, 0);
+    if (opaque_part) g->DrawSurface2(s, 0, 0, 0, 0, 7, 16);  // 56 x 128 pixels
+    if (transparent_part) g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    if (small_opaque) g->DrawSurface2(s, 300, 0, 0, 0, 4, 4);  // too small for its own call
+    return CallsDuring([&] { g->EndRender(); });
+  };
+
+  EXPECT_EQ(draw(true, true, true), 2) << "an opaque run, then the rest blended";
+  const std::vector<uint32_t> mixed = ReadRgb(0, 0, 320, 128);
+  for (int j = 0; j < 16; ++j) {
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(PixelAt(8 * i + 4, 8 * j + 4), texel(i, j) >> 8) << "texel " << i << "," << j;
+    }
+  }
+  // The blended quads give what they give when drawn alone.
+  EXPECT_EQ(draw(false, true, true), 1);
+  const std::vector<uint32_t> alone = ReadRgb(0, 0, 320, 128);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 80; x < 320; ++x) {
+      ASSERT_EQ(mixed[y * 320 + x], alone[y * 320 + x]) << x << "," << y;
+    }
+  }
+
+  // Seen through less than one alpha, added, or sampling a transparent texel, the same
+  // quad blends like the others: one call.
+  g->BeginRender();
+  g->SetColor(255, 255, 255);
+  g->SetAlpha(0.5f);
+  g->SetMatrix(8, 0, 0, 8, 0, 0);
+  g->DrawSurface2(s, 0, 0, 0, 0, 7, 16);
+  g->SetAlpha(1);
+  g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+  g->BeginRender();
+  g->SetBlend(1);
+  g->SetColor(255, 255, 255);
+  g->SetAlpha(1);
+  g->SetMatrix(8, 0, 0, 8, 0, 0);
+  g->DrawSurface2(s, 0, 0, 0, 0, 7, 16);
+  g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+  g->SetBlend(0);
+  // Columns 0-7 magnified eight times: nearest sampling may reach column 8 on the edge.
+  g->BeginRender();
+  g->SetMatrix(8, 0, 0, 8, 0, 0);
+  g->DrawSurface2(s, 0, 0, 0, 0, 8, 16);
+  g->DrawSurface2(s, 10, 0, 8, 0, 8, 16);
+  EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), 1);
+
+  // A written transparent pixel makes its part of the image blend from then on.
+  Array<int> clear(1);
+  clear[0] = 0;
+  g->WritePixels2(s, clear, 3, 3, 1, 1, 0, 1);
+  EXPECT_FALSE(s->Opaque(0, 0, 7, 16));
+  EXPECT_TRUE(s->Opaque(0, 8, 7, 16));
+  EXPECT_EQ(draw(true, true, false), 1);
+}
+
+// One opaque rectangle over the whole window is a clear: no draw call, the same pixels.
+TEST_F(GraphicsTest, OpaqueWholeWindowRectangleClearsWithoutDrawing) {
+  struct Case {
+    const char* name;
+    float alpha;
+    float x, y, w, h;
+    bool scissor;
+    long long calls;
+  };
+  const Case cases[] = {
+      {"beyond every edge", 1, -128, -128, 640 + 256, 480 + 256, false, 0},
+      {"exactly the window", 1, 0, 0, 640, 480, false, 0},
+      {"one pixel short", 1, 0, 0, 639, 480, false, 1},
+      {"not opaque", 0.5f, -128, -128, 640 + 256, 480 + 256, false, 1},
+      {"scissored", 1, -128, -128, 640 + 256, 480 + 256, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->BeginRender();
+    g->SetScissor(0, 0, 640, 480);
+    g->Cls(10, 20, 30);
+    if (c.scissor) g->SetScissor(0, 0, 320, 480);
+    g->SetColor(200.7f, 100, 50);
+    g->SetAlpha(c.alpha);
+    g->DrawRect(c.x, c.y, c.w, c.h);
+    EXPECT_EQ(CallsDuring([&] { g->EndRender(); }), c.calls);
+    if (c.alpha == 1 && !c.scissor) {
+      EXPECT_EQ(PixelAt(0, 0), 0xc86432u);  // 200, 100, 50
+    }
+  }
+  g->SetScissor(0, 0, 640, 480);
+}
+
 // ---------------------------------------------------------------------------
 // Reading and writing pixels
 // ---------------------------------------------------------------------------
@@ -719,6 +826,15 @@ class LoadSurfaceTest : public GraphicsTest {
   }
 
   String PathOf(const char* name) const { return String((dir / name).string().c_str()); }
+
+  // The surface's texture level 0 as RGBA bytes.
+  static std::vector<unsigned char> TextureBytes(gxtkSurface* s) {
+    std::vector<unsigned char> out(static_cast<size_t>(s->Width()) * s->Height() * 4);
+    s->Bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  }
 };
 
 TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
@@ -736,7 +852,8 @@ TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
   EXPECT_EQ(s->seq, glfwGraphicsSeq);  // texture made at once
   EXPECT_TRUE(glIsTexture(s->texture));
   const unsigned char first[4] = {100, 50, 25, 128};
-  EXPECT_EQ(0, memcmp(s->data, first, 4));
+  EXPECT_EQ(0, memcmp(TextureBytes(s).data(), first, 4));
+  EXPECT_EQ(s->data, nullptr);  // the file gives them again: not kept beside the texture
 
   g->SetMatrix(4, 0, 0, 4, 0, 0);
   g->DrawSurface(s, 10, 10);
@@ -745,6 +862,41 @@ TEST_F(LoadSurfaceTest, LoadsPremultipliedPixelsAndMakesTheTexture) {
   EXPECT_EQ(PixelAt(45, 41), 0xff0000u);
   EXPECT_EQ(PixelAt(41, 45), 0x0000ffu);
   EXPECT_EQ(PixelAt(53, 45), kBlack);
+}
+
+// A surface that let its pixels go reads its file again for a new window's texture and
+// for a write (whose other pixels stay the file's); once written, or after Discard, its
+// pixels are its own and are kept.
+TEST_F(LoadSurfaceTest, PixelsLeftToTheFileComeBackForRebuildsAndWrites) {
+  const unsigned char png[2 * 1 * 4] = {200, 100, 50, 128, 0, 0, 255, 255};
+  ASSERT_TRUE(stbi_write_png((dir / "b.png").string().c_str(), 2, 1, 4, png, 2 * 4));
+  const std::vector<unsigned char> file_pixels = {100, 50, 25, 128, 0, 0, 255, 255};
+
+  gxtkSurface* s = g->LoadSurface(PathOf("b.png"));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->data, nullptr);
+  RecreateWindow();
+  EXPECT_EQ(TextureBytes(s), file_pixels);  // rebuilt from the file
+  EXPECT_EQ(s->data, nullptr);
+
+  Array<int> green(1);
+  green[0] = static_cast<int>(0xff00ff00u);
+  g->WritePixels2(s, green, 0, 0, 1, 1, 0, 1);
+  const std::vector<unsigned char> written = {0, 255, 0, 255, 0, 0, 255, 255};
+  ASSERT_NE(s->data, nullptr);
+  EXPECT_EQ(std::vector<unsigned char>(s->data, s->data + 8), written);
+  EXPECT_EQ(TextureBytes(s), written);
+  RecreateWindow();
+  EXPECT_EQ(TextureBytes(s), written);  // from the kept pixels, not the file
+
+  // After Discard the file is not read again: the texture is undefined, as for any surface.
+  gxtkSurface* d = g->LoadSurface(PathOf("b.png"));
+  ASSERT_NE(d, nullptr);
+  d->Discard();
+  RecreateWindow();
+  d->Bind();
+  EXPECT_EQ(d->data, nullptr);
+  EXPECT_TRUE(d->file.empty());
 }
 
 TEST_F(LoadSurfaceTest, UnsafeLoadFillsPixelsWithoutTexture) {

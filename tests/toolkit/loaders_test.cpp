@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>  // malloc: the host hands over pixel blocks
+#include <algorithm>  // count of the paths asked
+#include <cstdlib>    // malloc: the host hands over pixel blocks
 #include <map>
 #include <string>
 #include <utility>
@@ -68,6 +69,8 @@ TEST_F(LoadersTest, SlotsBelow70ReadTheGamesFolderAndTheRestTheSharedOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
     host.asked.clear();
+    qv_kesp_InitState();  // empty slots: the file of a loaded slot would be shared, not read
+    KESP_GameNum = 516;
     qv_kesp_LoadImg(c.slot, String("x"), c.width, c.height, c.count);
     EXPECT_EQ(host.asked, std::vector<std::string>{c.path});
     EXPECT_EQ(KESP_ImgD[c.slot], c.count);
@@ -105,6 +108,29 @@ TEST_F(LoadersTest, ReloadingReplacesImageAndFrameData) {
   EXPECT_EQ(KESP_Img[8]->m_frames.Length(), 3);
   EXPECT_EQ(KESP_ImgD[8], 3);
   EXPECT_EQ(KESP_ImgW[8], 16);
+}
+
+// One file in two slots is read once: the second slot cuts its own frames from the
+// first one's surface. A slot whose image has gone shares nothing.
+TEST_F(LoadersTest, AFileInTwoSlotsIsReadOnceAndSharesItsSurface) {
+  host.files["velmo://data/common/logo.png"] = {64, 64};
+  host.files["velmo://data/common/other.png"] = {16, 16};
+  qv_kesp_LoadImg(95, String("logo"), 16, 16, 16);
+  qv_kesp_LoadImg(96, String("logo"), 64, 64, 1);
+  EXPECT_EQ(host.asked, std::vector<std::string>{"velmo://data/common/logo.png"});
+  ASSERT_NE(KESP_Img[95], nullptr);
+  ASSERT_NE(KESP_Img[96], nullptr);
+  EXPECT_EQ(KESP_Img[95]->m_surface, KESP_Img[96]->m_surface);
+  EXPECT_EQ(KESP_Img[95]->m_frames.Length(), 16);
+  EXPECT_EQ(KESP_Img[96]->m_frames.Length(), 1);
+  EXPECT_EQ(KESP_Img[96]->m_width, 64);
+  EXPECT_EQ(KESP_Img[96]->tx, 32.0f);
+
+  // Both slots now hold other pictures: the logo is read again.
+  qv_kesp_LoadImg(95, String("other"), 16, 16, 1);
+  qv_kesp_LoadImg(96, String("other"), 16, 16, 1);
+  qv_kesp_LoadImg(97, String("logo"), 64, 64, 1);
+  EXPECT_EQ(std::count(host.asked.begin(), host.asked.end(), "velmo://data/common/logo.png"), 2);
 }
 
 TEST_F(LoadersTest, FontBecomesTheCurrentFontWith128Glyphs) {

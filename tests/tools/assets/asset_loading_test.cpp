@@ -228,8 +228,14 @@ std::string data_path(const char* rel) {
 }
 
 TEST_F(GameAssetsTest, LoadingScreenFillsEveryImageSlotWithItsFrameLayout) {
+  // Each file is read once, at the first slot that shows it; later slots share it.
   std::vector<std::string> expectedPaths;
-  for (const ImageSlot& s : image_slots()) expectedPaths.push_back(data_path(s.file));
+  for (const ImageSlot& s : image_slots()) {
+    const std::string path = data_path(s.file);
+    if (std::find(expectedPaths.begin(), expectedPaths.end(), path) == expectedPaths.end()) {
+      expectedPaths.push_back(path);
+    }
+  }
   EXPECT_EQ(host->images, expectedPaths) << "pictures read, in stage order";
   EXPECT_EQ(KESP_Font, 99);
 
