@@ -5,6 +5,7 @@
 // the final program (and test programs) define.
 
 #include <GLFW/glfw3.h>  // glfwInit, glfwTerminate, the error callback
+#include <malloc.h>      // mallopt: large blocks mapped on their own
 
 #include <clocale>  // setlocale
 #include <csignal>  // the runtime's fatal signal handler
@@ -35,6 +36,11 @@ int qv_std_main(int argc, const char** argv) {
 // Starts GLFW and the host object, runs the program's main and then the main loop while
 // a delegate is installed; terminates GLFW at the end.
 void QVVelmoGame::Main(int argc, const char** argv) {
+  // Decoded images and sounds (megabytes, freed once a texture or an OpenAL buffer holds
+  // them, and decoded again after a new window) are mapped on their own, so that their
+  // memory goes back to the system when freed. Without a fixed threshold the C library
+  // raises it after the first such free and keeps later ones in its heap for a while.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   glfwSetErrorCallback(onGlfwError);
   if (!glfwInit()) {
     std::printf("glfwInit failed\n");
