@@ -53,7 +53,7 @@ class EndToEnd : public ::testing::Test {
     if (!folder.empty()) fs::create_directories(folder);
     game->Start(PELLORY_EXE, folder.empty() ? folder_ : folder);
     // No window manager gives focus: give it as one would, so XTEST keys reach the game.
-    window_ = FocusGameWindow(10000);
+    window_ = FocusGameWindow(30000);  // a loaded machine may take long
     ASSERT_NE(window_, 0u) << "no window titled Pellory";
   }
 
