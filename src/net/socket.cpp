@@ -184,25 +184,25 @@ int protocol_of(const String& name) {
 }  // namespace
 
 c_Socket* c_Socket::m_new(const String& protocol) {
-  const int kind = protocol_of(protocol);
-  if (kind == 0) qvError(String("Illegal socket protocol"));
-  gc_assign(m_socket, new QVSocket());
-  if (!m_socket->Open(kind)) qvError(String("Socket open failed"));
-  m_protocol = kind;
+  if (!OpenHost(protocol)) qvError(String("Socket open failed"));
   m_state = kOpen;
   p_Start();
   return this;
 }
 
 c_Socket* c_Socket::OpenOrFailLater(const String& protocol) {
-  const int kind = protocol_of(protocol);
-  if (kind == 0) qvError(String("Illegal socket protocol"));
-  gc_assign(m_socket, new QVSocket());
-  m_socket->Open(kind);
-  m_protocol = kind;
+  OpenHost(protocol);
   m_state = kOpen;
   p_Start();
   return this;
+}
+
+bool c_Socket::OpenHost(const String& protocol) {
+  const int kind = protocol_of(protocol);
+  if (kind == 0) qvError(String("Illegal socket protocol"));
+  gc_assign(m_socket, new QVSocket());
+  m_protocol = kind;
+  return m_socket->Open(kind);
 }
 
 c_Socket* c_Socket::m_new2(QVSocket* socket, int protocol, int state) {

@@ -184,4 +184,7 @@ class c_Socket : public Object, public virtual c_IAsyncEventSource {
   // may already have reused. -1 when none.
   int closing_handle_ = -1;
   void CloseWhenIdle();
+  // Makes the host socket for a protocol name ("Illegal socket protocol" for any other
+  // text) and opens it; false when it could not be opened.
+  bool OpenHost(const String& protocol);
 };
