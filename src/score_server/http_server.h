@@ -34,9 +34,10 @@ struct ServerLimits {
 };
 
 // Receives the server's log lines (no newline): one per connection when it closes,
-// "ADDRESS STATUS LATENCY" with the status "-" when no reply was sent and the latency from
-// accept to close; and a line for each store failure. Called on the worker threads, never
-// with any part of a request's payload.
+// "ADDRESS STATUS LATENCY" with the latency from accept to close and the status "-" when
+// this server sent no reply (no complete request, or one the library itself refused as
+// too long); and a line for each store failure. Called on the worker threads, never with
+// any part of a request's payload.
 using LogSink = std::function<void(const std::string& line)>;
 
 class ScoreServer {

@@ -372,12 +372,14 @@ TEST_F(ScoreServerTest, EachRequestLogsOneLineWithoutItsPayload) {
   const std::string request = UploadRequest(u);
   ASSERT_EQ(SendRequest(server_->Port(), request).status, 200);
   ASSERT_EQ(SendRequest(server_->Port(), "GET /nothing HTTP/1.0\r\n\r\n").status, 404);
-  StopServer();  // every connection is closed and logged
+  close(ConnectLoopback(server_->Port()));  // no request at all
+  StopServer();                             // every connection is closed and logged
   std::vector<std::string> log = Log();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   std::sort(log.begin(), log.end());  // connections close on different threads
-  EXPECT_EQ(log[0].rfind("127.0.0.1 200 ", 0), 0u) << log[0];
-  EXPECT_EQ(log[1].rfind("127.0.0.1 404 ", 0), 0u) << log[1];
+  EXPECT_EQ(log[0].rfind("127.0.0.1 - ", 0), 0u) << log[0];
+  EXPECT_EQ(log[1].rfind("127.0.0.1 200 ", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("127.0.0.1 404 ", 0), 0u) << log[2];
   for (const std::string& line : log) {
     EXPECT_NE(line.find(" ms"), std::string::npos) << line;
     EXPECT_EQ(line.find("Scores"), std::string::npos) << line;
