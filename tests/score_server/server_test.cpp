@@ -5,6 +5,7 @@
 #include <stdlib.h>  // mkdtemp
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -70,6 +71,15 @@ class ScoreServerTest : public ::testing::Test {
   std::vector<std::string> Log() {
     std::lock_guard<std::mutex> lock(log_mutex_);
     return log_;
+  }
+
+  // Waits up to five seconds for the log to hold `lines` lines; the server
+  // logs a connection when it closes, which may come after the client's close.
+  void WaitForLogLines(size_t lines) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Log().size() < lines && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   std::string dir_;
@@ -373,7 +383,10 @@ TEST_F(ScoreServerTest, EachRequestLogsOneLineWithoutItsPayload) {
   ASSERT_EQ(SendRequest(server_->Port(), request).status, 200);
   ASSERT_EQ(SendRequest(server_->Port(), "GET /nothing HTTP/1.0\r\n\r\n").status, 404);
   close(ConnectLoopback(server_->Port()));  // no request at all
-  StopServer();                             // every connection is closed and logged
+  // The server may not have taken the last connection from its queue yet;
+  // stopping now would drop it unseen.
+  WaitForLogLines(3);
+  StopServer();
   std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 3u);
   std::sort(log.begin(), log.end());  // connections close on different threads
