@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +55,14 @@ class EndToEnd : public ::testing::Test {
     game->Start(PELLORY_EXE, folder.empty() ? folder_ : folder);
     // No window manager gives focus: give it as one would, so XTEST keys reach the game.
     window_ = FocusGameWindow(30000);  // a loaded machine may take long
-    ASSERT_NE(window_, 0u) << "no window titled Pellory";
+    if (window_ == 0) {
+      const int status = game->Wait(0);
+      std::ifstream log(folder.empty() ? folder_ / "game.log" : folder / "game.log");
+      const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      FAIL() << "no window titled Pellory; the program "
+             << (status == -1000 ? "is still running" : "ended with " + std::to_string(status))
+             << "; its log:\n" << text << "the display shows:\n" << DescribeTopLevelWindows();
+    }
   }
 
   static std::string Run(const std::vector<std::string>& argv) { return run_process(argv, "").out; }

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <string>
 
 // The first mapped child of the root window whose WM_NAME is `title`; 0 when none.
 inline Window FindWindowByTitle(const char* title) {
@@ -53,4 +54,35 @@ inline bool SendDeleteWindow(Window window) {
   XFlush(display);
   XCloseDisplay(display);
   return true;
+}
+
+// The mapped top-level windows and their titles, for a test's failure message: says
+// whether the display answers and what it shows instead.
+inline std::string DescribeTopLevelWindows() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "the display cannot be opened";
+  std::string text;
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) !=
+      0) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+          attributes.map_state != IsViewable) {
+        continue;
+      }
+      char* name = nullptr;
+      text += "window " + std::to_string(children[i]) + " \"";
+      if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+        text += name;
+        XFree(name);
+      }
+      text += "\"\n";
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return text.empty() ? "no mapped top-level window" : text;
 }
