@@ -39,6 +39,10 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
+    // Held for the whole test: an X server resets when its last client leaves, and a
+    // game started during the reset cannot open the display.
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr) << "cannot open the display";
     char pattern[] = "/tmp/pellory_e2e_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
@@ -47,6 +51,7 @@ class EndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     if (!folder_.empty()) fs::remove_all(folder_);
+    if (display_ != nullptr) XCloseDisplay(display_);
   }
 
   // Starts the program (in `folder`, else the test's folder) and waits for its window.
@@ -102,6 +107,7 @@ class EndToEnd : public ::testing::Test {
     return shoves;
   }
 
+  Display* display_ = nullptr;
   fs::path folder_;
   fs::path shots_;
   Window window_ = 0;
