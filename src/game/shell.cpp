@@ -49,7 +49,7 @@ constexpr int kBestFive = 5;
 // Clears the level, player, object and particle tables and the banner, as every round
 // starts.
 void ClearPlayTables() {
-  for (int i = 0; i < kGridClear; ++i) grid[i] = 0;
+  ZeroFill(grid, kGridClear);
   for (int i = 0; i < plr.Length(); ++i) plr[i] = 0;
   for (int i = 0; i < kObjClear; ++i) obj[i] = 0;
   for (int i = 0; i < kPartClear; ++i) part[i] = 0;

@@ -7,7 +7,9 @@
 // array handle into a field or global: gc_assign(field, array).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
@@ -53,11 +55,17 @@ class Array {
       const std::size_t bytes = sizeof(Rep) + sizeof(T) * static_cast<std::size_t>(n);
       if (bytes > static_cast<std::size_t>(INT32_MAX - 7))
         qv_out_of_memory(static_cast<long long>(bytes));
-      void* block = gc_object_alloc(static_cast<int>(bytes));
-      Rep* rep = new (block) Rep(n);
-      T* e = rep->elements();
-      for (int i = 0; i < n; ++i) new (&e[i]) T();
-      return rep;
+      if constexpr (std::is_arithmetic_v<T> || std::is_pointer_v<T>) {
+        // Zero bytes are the NIL value: the elements are not written, so the pages of a
+        // large table that is never used in full stay untouched.
+        return new (gc_object_alloc_zeroed(static_cast<int>(bytes))) Rep(n);
+      } else {
+        void* block = gc_object_alloc(static_cast<int>(bytes));
+        Rep* rep = new (block) Rep(n);
+        T* e = rep->elements();
+        for (int i = 0; i < n; ++i) new (&e[i]) T();
+        return rep;
+      }
     }
 
     static Rep nullRep;
@@ -108,6 +116,26 @@ constinit typename Array<T>::Rep Array<T>::Rep::nullRep{gc_static_tag{}};
 template <class T>
 Array<T> MakeArray(std::initializer_list<T> items) {
   return Array<T>(items.begin(), static_cast<int>(items.size()));
+}
+
+// Sets elements 0..count-1 (count <= the length) of an array of numbers to zero, writing
+// only the memory pages that are not all zero already: a large table whose far end was
+// never used keeps that end out of memory.
+template <class T>
+void ZeroFill(Array<T>& array, int count) {
+  static_assert(std::is_arithmetic_v<T>, "numbers only");
+  constexpr std::uintptr_t kPage = 4096;
+  static const unsigned char zeros[kPage] = {};
+  unsigned char* at = reinterpret_cast<unsigned char*>(array.Data());
+  unsigned char* const end = at + sizeof(T) * static_cast<std::size_t>(count > 0 ? count : 0);
+  while (at < end) {
+    // Up to the next page boundary, or the end.
+    const std::uintptr_t next = (reinterpret_cast<std::uintptr_t>(at) + kPage) & ~(kPage - 1);
+    const std::size_t n = std::min<std::size_t>(next - reinterpret_cast<std::uintptr_t>(at),
+                                                static_cast<std::size_t>(end - at));
+    if (std::memcmp(at, zeros, n) != 0) std::memset(at, 0, n);
+    at += n;
+  }
 }
 
 // Stores an array handle into a field or global through the write barrier.

@@ -95,7 +95,9 @@ void gc_object::operator delete(void*) noexcept {
   std::abort();
 }
 
-gc_object* gc_object_alloc(int size) {
+namespace {
+
+gc_object* alloc_block(int size, bool zeroed) {
   assert(size >= static_cast<int>(sizeof(gc_object)));
   // Sizes are whole multiples of 8; bits 0-2 of flags hold the colour.
   size = (size + 7) & ~7;
@@ -117,8 +119,11 @@ gc_object* gc_object_alloc(int size) {
   if (size < 64 && gc_cache[size / 8] != nullptr) {
     block = gc_cache[size / 8];
     std::memcpy(&gc_cache[size / 8], block, sizeof(gc_object*));
+    if (zeroed) std::memset(block, 0, static_cast<std::size_t>(size));
   } else {
-    block = std::malloc(static_cast<std::size_t>(size));
+    // calloc leaves fresh pages untouched: a large table stays out of memory until used.
+    block = zeroed ? std::calloc(1, static_cast<std::size_t>(size))
+                   : std::malloc(static_cast<std::size_t>(size));
     if (block == nullptr) qv_out_of_memory(size);
   }
 
@@ -128,6 +133,16 @@ gc_object* gc_object_alloc(int size) {
       PendingObject{p, static_cast<uint32_t>(gc_markbit) | static_cast<uint32_t>(size)});
   gc_alloced_bytes += size;
   return p;
+}
+
+}  // namespace
+
+gc_object* gc_object_alloc(int size) {
+  return alloc_block(size, false);
+}
+
+gc_object* gc_object_alloc_zeroed(int size) {
+  return alloc_block(size, true);
 }
 
 void gc_object_adopt(gc_object* p) {

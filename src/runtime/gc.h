@@ -118,6 +118,8 @@ inline void gc_append(gc_object* p, gc_object& ring) {
 // constructor links it at the tail of the unmarked ring (gc_object_adopt). Destroys swept
 // objects worth `size` bytes first.
 gc_object* gc_object_alloc(int size);
+// gc_object_alloc with every byte of the block zero.
+gc_object* gc_object_alloc_zeroed(int size);
 
 // Returns the block of a destroyed object of `size` bytes to its size cache or the heap.
 void gc_object_free(void* block, uint32_t size);

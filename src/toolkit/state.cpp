@@ -133,10 +133,6 @@ uint32_t stir(int seed) {
   return x;
 }
 
-void zero(Array<float>& table, int count) {
-  for (int i = 0; i < count; ++i) table[i] = 0;
-}
-
 }  // namespace
 
 void qv_kesp_InitState() {
@@ -262,22 +258,22 @@ void qv_kesp_InitState() {
 // ---------------------------------------------------------------------------
 
 int qv_kesp_ResetGrid() {
-  zero(grid, 5000000);
+  ZeroFill(grid, 5000000);
   return 0;
 }
 
 int qv_kesp_ResetPlrs() {
-  zero(plr, 1024);
+  ZeroFill(plr, 1024);
   return 0;
 }
 
 int qv_kesp_ResetObjs() {
-  zero(obj, 5100);
+  ZeroFill(obj, 5100);
   return 0;
 }
 
 int qv_kesp_ResetParticles() {
-  zero(part, 2501);
+  ZeroFill(part, 2501);
   return 0;
 }
 

@@ -2,6 +2,10 @@
 #include "runtime/array.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>  // sysconf
+
+#include <cmath>   // signbit
+#include <cstdio>  // /proc/self/statm
 
 #include "support/gc_support.h"
 
@@ -40,6 +44,60 @@ TEST_F(ArrayTest, NewElementsAreNil) {
   EXPECT_EQ(texts[1].GetRep(), &String::nullRep);
   // One block: header, length, then the elements.
   EXPECT_EQ(ints.GetRep()->gc_size(), (sizeof(Array<int>::Rep) + 3 * sizeof(int) + 7) & ~7u);
+}
+
+TEST_F(ArrayTest, ArraysOfNumbersAreNilInARecycledBlock) {
+  const void* block = nullptr;
+  {
+    Array<int> used(3);
+    for (int i = 0; i < 3; ++i) used[i] = -1;
+    block = used.GetRep();
+  }
+  gc_mark();
+  gc_ext_malloced(gc_cycle_bytes + 1);
+  gc_collect();
+  gc_flush_free(1);  // the small block goes back to its size cache
+  Array<int> fresh(3);
+  ASSERT_EQ(fresh.GetRep(), block) << "the block is reused";
+  EXPECT_EQ(fresh[0], 0);
+  EXPECT_EQ(fresh[1], 0);
+  EXPECT_EQ(fresh[2], 0);
+}
+
+TEST_F(ArrayTest, ZeroFillClearsTheCountAcrossPagesAndNothingBeyond) {
+  Array<float> table(5000);  // about five pages
+  for (int i = 0; i < 5000; ++i) table[i] = (i % 1500 == 7) ? 2.5f : 0.0f;
+  table[3000] = -0.0f;  // a zero that is not zero bytes
+  table[4100] = 9.0f;
+  ZeroFill(table, 4100);
+  for (int i = 0; i < 4100; ++i) {
+    ASSERT_EQ(std::signbit(table[i]), false) << i;
+    ASSERT_EQ(table[i], 0.0f) << i;
+  }
+  EXPECT_EQ(table[4100], 9.0f) << "past the count";
+  ZeroFill(table, 0);
+  EXPECT_EQ(table[4100], 9.0f);
+}
+
+// Resident pages of this process, in KiB.
+long ResidentKib() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+TEST_F(ArrayTest, ALargeTableNeverUsedStaysOutOfMemory) {
+  const long before = ResidentKib();
+  ASSERT_GT(before, 0);
+  Array<float> table(16 << 20);  // 64 MiB
+  table[5] = 1.0f;
+  ZeroFill(table, table.Length());
+  const long after = ResidentKib();
+  EXPECT_EQ(table[5], 0.0f);
+  EXPECT_LT(after - before, 16 * 1024) << "KiB made resident by a 64 MiB table";
 }
 
 TEST_F(ArrayTest, StringArraysReleaseTheirElementsWhenDestroyed) {
