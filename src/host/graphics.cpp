@@ -5,10 +5,10 @@
 
 #include <GLFW/glfw3.h>  // window and framebuffer size; OpenGL 1.1 declarations (GL/gl.h)
 
-#include <algorithm>  // min, max of texture coordinates
+#include <algorithm>  // min, max of texture coordinates; equal, find of signatures
 #include <cmath>      // cosf, sinf, sqrtf, fabsf for ovals; floor, ceil of texel edges
-#include <cstring>    // memcpy of read-back rows
-#include <vector>     // read-back buffer
+#include <cstring>    // memcpy of read-back rows and of held batches
+#include <vector>     // read-back buffer, the devices that listen to surface changes
 
 #include "host/game.h"  // QVGame::_game->LoadImageData
 
@@ -26,11 +26,25 @@ constexpr int kMinOvalSegments = 12;
 // blending off; smaller runs stay with their blended neighbours (same pixels either way).
 constexpr float kMinUnblendedRunArea = 4096;
 
+// Windows' worth of pixels a frame prefix must fill to be copied into the cache texture:
+// below that, drawing the prefix costs little more than drawing the copy.
+constexpr float kMinCachedWindows = 2;
+
+// Bound on the stale errors drained before the cache texture's definition.
+constexpr int kMaxStaleErrors = 32;
+
 // ---------------------------------------------------------------------------
 // Module globals
 // ---------------------------------------------------------------------------
 
 long long renderer_draw_calls = 0;
+long long renderer_cache_hits = 0;
+
+// The devices alive: each draws what it holds back before a surface changes.
+static std::vector<gxtkGraphics*>& Devices() {
+  static std::vector<gxtkGraphics*> devices;
+  return devices;
+}
 
 // ---------------------------------------------------------------------------
 // Internal helpers
@@ -73,6 +87,40 @@ static inline void PutVertex(const gxtkGraphics* g, gxtkVertex* v, float x, floa
   v->v = tv;
 }
 
+// A 64-bit hash of `n` bytes continuing from `h`: FNV-1a's step over eight bytes at a
+// time, with a rotation so that high bits reach the low ones.
+static uint64_t Hash(uint64_t h, const void* data, size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  auto step = [&h](uint64_t word) {
+    h ^= word;
+    h *= 0x100000001b3ull;
+    h ^= h >> 29;
+  };
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    step(word);
+  }
+  uint64_t tail = n;  // the length of the tail keeps "ab" apart from "ab\0"
+  for (size_t i = 0; i < n; ++i) tail = (tail << 8) | p[i];
+  step(tail);
+  return h;
+}
+
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+
+// The smallest power of two not below n.
+static int PowerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+// Before a surface changes: every device draws what it holds back.
+static void DrawHeldBeforeSurfaceChange() {
+  for (gxtkGraphics* device : Devices()) device->EndPrefix();
+}
+
 // Maps a window coordinate to the framebuffer (equal unless on a high-density display).
 static int ToFramebuffer(int value, int windowSize, int framebufferSize) {
   if (windowSize <= 0 || framebufferSize == windowSize) return value;
@@ -96,6 +144,14 @@ gxtkGraphics::gxtkGraphics() {
     idx[4] = static_cast<uint16_t>(base + 2);
     idx[5] = static_cast<uint16_t>(base + 3);
   }
+  Devices().push_back(this);
+  gxtkSurface::before_change = DrawHeldBeforeSurfaceChange;
+}
+
+gxtkGraphics::~gxtkGraphics() {
+  DropCache();
+  std::vector<gxtkGraphics*>& devices = Devices();
+  devices.erase(std::find(devices.begin(), devices.end(), this));
 }
 
 // Cached window width.
@@ -110,6 +166,7 @@ int gxtkGraphics::Height() {
 
 // Sets up the fixed-function state of a frame over the current window.
 int gxtkGraphics::BeginRender() {
+  EndPrefix();  // a frame left without EndRender still draws everything it was given
   width = height = 0;
   fbWidth = fbHeight = 0;
   if (GLFWwindow* window = CurrentWindow()) {
@@ -137,12 +194,26 @@ int gxtkGraphics::BeginRender() {
   additive = false;
   glDisable(GL_TEXTURE_2D);
   primCount = 0;
+
+  // A new window took the cache texture with its old context.
+  if (cacheSeq != glfwGraphicsSeq) {
+    cacheTexture = 0;
+    cacheSeq = -1;
+    cachedOps.clear();
+  }
+  frameOps.clear();
+  recording = cacheEnabled;
+  holding = cacheEnabled && !lastFrameOps.empty();
   return 1;
 }
 
-// Draws the rest of the batch.
+// Draws the rest of the batch and what is held back; this frame's prefix is the one the
+// next frame is compared with.
 void gxtkGraphics::EndRender() {
-  Flush();
+  BreakBatch();
+  EndPrefix();
+  lastFrameOps.swap(frameOps);
+  frameOps.clear();
 }
 
 // Nothing: textures follow the context generation instead.
@@ -177,6 +248,8 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, String path) {
 // Clears to an opaque colour; vertices not yet drawn are dropped, not drawn.
 int gxtkGraphics::Cls(float cr, float cg, float cb) {
   primCount = 0;
+  const float rgb[3] = {cr, cg, cb};
+  if (Hold(Hash(Hash(kHashStart, "clear", 5), rgb, sizeof rgb), true, cr, cg, cb)) return 0;
   glClearColor(cr / 255.0f, cg / 255.0f, cb / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   return 0;
@@ -200,7 +273,8 @@ int gxtkGraphics::SetColor(float cr, float cg, float cb) {
 
 // Switches between additive and premultiplied-alpha blending.
 int gxtkGraphics::SetBlend(int blend) {
-  Flush();
+  BreakBatch();
+  if (blend == 1) EndPrefix();
   additive = blend == 1;
   if (additive) {
     glBlendFunc(GL_ONE, GL_ONE);
@@ -212,8 +286,9 @@ int gxtkGraphics::SetBlend(int blend) {
 
 // Clips to a window rectangle, turning the top-left origin into OpenGL's bottom-left.
 int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
-  Flush();
+  BreakBatch();
   scissored = !(x == 0 && y == 0 && w == Width() && h == Height());
+  if (scissored) EndPrefix();
   if (!scissored) {
     glDisable(GL_SCISSOR_TEST);
     return 0;
@@ -391,15 +466,220 @@ gxtkVertex* gxtkGraphics::Begin(int type, int count, gxtkSurface* surface) {
     primCount += count;
     return v;
   }
-  Flush();
+  BreakBatch();
   primType = type;
   gc_assign(primSurf, surface);
   primCount = count;
   return vertices;
 }
 
-// One draw call for the batch (one per polygon for fans), textured when it has a surface.
+// Draws what is held back, then the batch.
 void gxtkGraphics::Flush() {
+  EndPrefix();
+  DrawBatch();
+}
+
+// Holds the batch back when it repeats the last frame, else draws it.
+void gxtkGraphics::BreakBatch() {
+  if (primCount == 0) return;
+  uint64_t sig = Hash(kHashStart, &primType, sizeof primType);
+  sig = Hash(sig, &primCount, sizeof primCount);
+  if (primSurf != nullptr) {
+    sig = Hash(sig, &primSurf, sizeof primSurf);
+    sig = Hash(sig, &primSurf->stamp, sizeof primSurf->stamp);
+    sig = Hash(sig, vertices, sizeof(gxtkVertex) * static_cast<size_t>(primCount));
+  } else {
+    // Untextured vertices never read u and v, which keep whatever they held.
+    for (int i = 0; i < primCount; ++i) {
+      sig = Hash(sig, &vertices[i].x, sizeof(float) * 2);
+      sig = Hash(sig, &vertices[i].color, sizeof(uint32_t));
+    }
+  }
+  if (Hold(sig, false, 0, 0, 0)) {
+    primCount = 0;
+    return;
+  }
+  DrawBatch();
+}
+
+// Records the operation in the frame's prefix and holds it back while the prefix repeats
+// the last frame's. A prefix starts with an operation that covers the whole window and
+// ends at the first that the cache cannot stand for.
+bool gxtkGraphics::Hold(uint64_t sig, bool clear, float cr, float cg, float cb) {
+  if (!recording) return false;
+  if (additive || scissored ||
+      (!clear && primSurf != nullptr && primSurf->seq != glfwGraphicsSeq)) {
+    EndPrefix();  // a texture yet to be made: making it would end the prefix anyway
+    return false;
+  }
+  if (frameOps.empty() && !clear && !ClearsWindow()) {
+    recording = false;
+    return false;
+  }
+  frameOps.push_back(sig);
+  if (!holding) return false;
+  const size_t i = frameOps.size() - 1;
+  if (i >= lastFrameOps.size() || lastFrameOps[i] != sig) {
+    DrawHeld();
+    return false;
+  }
+  gxtkHeldOp op;
+  op.clear = clear;
+  op.clearColor[0] = cr;
+  op.clearColor[1] = cg;
+  op.clearColor[2] = cb;
+  float area = 0;
+  if (!clear) {
+    op.primType = primType;
+    op.surface = primSurf;
+    op.vertices.assign(vertices, vertices + primCount);
+    // Window pixels covered by quads and triangles (points, lines and polygons count 0).
+    const int corners = primType == 4 ? 4 : primType == 3 ? 3 : 0;
+    for (int first = 0; corners > 0 && first + corners <= primCount; first += corners) {
+      const gxtkVertex* v = &vertices[first];
+      const float cross = (v[1].x - v[0].x) * (v[corners - 1].y - v[0].y) -
+                          (v[1].y - v[0].y) * (v[corners - 1].x - v[0].x);
+      area += std::fabs(cross) * (corners == 4 ? 1.0f : 0.5f);
+    }
+    // Pixels beyond the window's edges are never filled.
+    area = std::min(area, static_cast<float>(width) * static_cast<float>(height));
+  }
+  held.push_back(std::move(op));
+  heldArea.push_back(area);
+  return true;
+}
+
+// Ends recording for this frame and draws what is held back.
+void gxtkGraphics::EndPrefix() {
+  recording = false;
+  if (holding) DrawHeld();
+}
+
+// The held operations in order: those the cache texture holds as one copy of it, the
+// rest one by one (through the batch, which is put back afterwards). A prefix drawn
+// here that filled enough pixels is then copied.
+void gxtkGraphics::DrawHeld() {
+  holding = false;
+  const size_t n = held.size();
+  const int savedType = primType;
+  const int savedCount = primCount;
+  gxtkSurface* const savedSurf = primSurf;
+  const std::vector<gxtkVertex> saved(vertices, vertices + savedCount);
+  size_t start = 0;
+  if (!cachedOps.empty() && cacheSeq == glfwGraphicsSeq && cacheFbWidth == fbWidth &&
+      cacheFbHeight == fbHeight && cachedOps.size() <= n &&
+      std::equal(cachedOps.begin(), cachedOps.end(), frameOps.begin())) {
+    DrawCache();
+    start = cachedOps.size();
+    ++renderer_cache_hits;
+  }
+  float area = start > 0 ? cachedArea : 0;
+  for (size_t i = start; i < n; ++i) {
+    const gxtkHeldOp& op = held[i];
+    area += heldArea[i];
+    if (op.clear) {
+      glClearColor(op.clearColor[0] / 255.0f, op.clearColor[1] / 255.0f,
+                   op.clearColor[2] / 255.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      continue;
+    }
+    primType = op.primType;
+    primCount = static_cast<int>(op.vertices.size());
+    gc_assign(primSurf, op.surface);
+    std::memcpy(vertices, op.vertices.data(), sizeof(gxtkVertex) * op.vertices.size());
+    DrawBatch();
+  }
+  primType = savedType;
+  primCount = savedCount;
+  gc_assign(primSurf, savedSurf);
+  if (savedCount > 0) std::memcpy(vertices, saved.data(), sizeof(gxtkVertex) * saved.size());
+  if (n > start &&
+      area >= kMinCachedWindows * static_cast<float>(width) * static_cast<float>(height)) {
+    CopyToCache();
+    cachedOps.assign(frameOps.begin(), frameOps.begin() + static_cast<std::ptrdiff_t>(n));
+    cachedArea = area;
+  }
+  held.clear();
+  heldArea.clear();
+}
+
+// The framebuffer as it stands into the cache texture (made first when there is none of
+// the framebuffer's size in this context: that size, or powers of two where textures
+// must have them).
+void gxtkGraphics::CopyToCache() {
+  if (cacheTexture == 0 || cacheSeq != glfwGraphicsSeq || cacheFbWidth != fbWidth ||
+      cacheFbHeight != fbHeight) {
+    DropCache();
+    glGenTextures(1, &cacheTexture);
+    glBindTexture(GL_TEXTURE_2D, cacheTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The framebuffer's own size where textures may have any size, else a power of two.
+    for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    cacheTexWidth = fbWidth;
+    cacheTexHeight = fbHeight;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cacheTexWidth, cacheTexHeight, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    if (glGetError() != GL_NO_ERROR) {
+      cacheTexWidth = PowerOfTwoAtLeast(fbWidth);
+      cacheTexHeight = PowerOfTwoAtLeast(fbHeight);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cacheTexWidth, cacheTexHeight, 0, GL_BGRA,
+                   GL_UNSIGNED_BYTE, nullptr);
+    }
+    cacheSeq = glfwGraphicsSeq;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, cacheTexture);
+  }
+  // Through memory rather than glCopyTexSubImage2D: a copy inside OpenGL may take the
+  // driver's blit shaders (on llvmpipe about 2 MiB that stay); rows stay bottom up.
+  std::vector<uint32_t> pixels(static_cast<size_t>(fbWidth) * fbHeight);
+  glReadPixels(0, 0, fbWidth, fbHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fbWidth, fbHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                  pixels.data());
+  cacheFbWidth = fbWidth;
+  cacheFbHeight = fbHeight;
+}
+
+// Each framebuffer pixel takes its own texel back: the quad covers the viewport, the
+// texture coordinate of pixel i's centre is (i + 0.5) / texture size, sampled nearest,
+// with blending off and a white colour.
+void gxtkGraphics::DrawCache() {
+  const float u = static_cast<float>(fbWidth) / static_cast<float>(cacheTexWidth);
+  const float v = static_cast<float>(fbHeight) / static_cast<float>(cacheTexHeight);
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  // Through the batch's own arrays (the caller keeps the batch): the framebuffer's rows
+  // run bottom up.
+  const gxtkVertex quad[4] = {{0, 0, 0, v, 0xffffffffu},
+                              {w, 0, u, v, 0xffffffffu},
+                              {w, h, u, 0, 0xffffffffu},
+                              {0, h, 0, 0, 0xffffffffu}};
+  std::memcpy(vertices, quad, sizeof quad);
+  glDisable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, cacheTexture);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, quadIndices);
+  ++renderer_draw_calls;
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+}
+
+// Forgets the cache; its texture is deleted only in the context that made it.
+void gxtkGraphics::DropCache() {
+  if (cacheTexture != 0 && cacheSeq == glfwGraphicsSeq && glfwGetCurrentContext() != nullptr) {
+    glDeleteTextures(1, &cacheTexture);
+  }
+  cacheTexture = 0;
+  cacheSeq = -1;
+  cacheFbWidth = cacheFbHeight = 0;
+  cachedOps.clear();
+}
+
+// One draw call for the batch (one per polygon for fans), textured when it has a surface.
+void gxtkGraphics::DrawBatch() {
   if (primCount == 0) return;
   if (primSurf != nullptr) {
     glEnable(GL_TEXTURE_2D);
@@ -525,12 +805,12 @@ bool gxtkGraphics::QuadReplaces(int q) const {
                    static_cast<int>(std::min(y1, static_cast<float>(s->height))));
 }
 
-// A quad of alpha 1 replaces every pixel it covers with its colour, exactly as a clear to
-// that colour does (the colour bytes convert to and from the clear's floats unchanged);
-// the clear fills the window without rasterising. Only without scissor and only for a
-// quad whose edges lie on or outside the window's.
-bool gxtkGraphics::ClearInstead() {
-  if (primCount != 4 || primSurf != nullptr || additive || scissored) return false;
+// The batch is one untextured quad of one opaque colour whose edges lie on or outside the
+// window's, drawn without scissor in premultiplied blending: it replaces every pixel.
+bool gxtkGraphics::ClearsWindow() const {
+  if (primType != 4 || primCount != 4 || primSurf != nullptr || additive || scissored) {
+    return false;
+  }
   const gxtkVertex* v = vertices;
   const uint32_t c = v[0].color;
   if ((c >> 24) != 255 || v[1].color != c || v[2].color != c || v[3].color != c) return false;
@@ -538,10 +818,17 @@ bool gxtkGraphics::ClearInstead() {
   if (!aligned) return false;
   const float left = std::min(v[0].x, v[1].x), right = std::max(v[0].x, v[1].x);
   const float top = std::min(v[0].y, v[3].y), bottom = std::max(v[0].y, v[3].y);
-  if (!(left <= 0 && top <= 0 && right >= static_cast<float>(width) &&
-        bottom >= static_cast<float>(height))) {
-    return false;
-  }
+  return left <= 0 && top <= 0 && right >= static_cast<float>(width) &&
+         bottom >= static_cast<float>(height);
+}
+
+// A quad of alpha 1 replaces every pixel it covers with its colour, exactly as a clear to
+// that colour does (the colour bytes convert to and from the clear's floats unchanged);
+// the clear fills the window without rasterising. Only without scissor and only for a
+// quad whose edges lie on or outside the window's.
+bool gxtkGraphics::ClearInstead() {
+  if (!ClearsWindow()) return false;
+  const uint32_t c = vertices[0].color;
   glClearColor(static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
                static_cast<float>((c >> 16) & 0xff) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);

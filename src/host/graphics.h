@@ -6,7 +6,9 @@
 // draw call (one per polygon for fans) when the next primitive cannot join it (another
 // kind, another texture, no room), when blending or scissor change, on ReadPixels, and
 // at EndRender. Colours are premultiplied and blending is ONE, ONE_MINUS_SRC_ALPHA
-// (ONE, ONE in additive mode).
+// (ONE, ONE in additive mode). A frame that begins as the last one did draws that common
+// beginning, when it filled enough pixels, as one copy kept from an earlier frame (the
+// frame-prefix cache below); the pixels are the same.
 //
 // The device draws into the window whose OpenGL context is current (the host makes its
 // window's context current when it creates it). Coordinates are window coordinates,
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <cstdint>  // uint16_t indices, uint32_t packed colours
+#include <vector>   // the frame-prefix cache's records
 
 #include "host/surface.h"     // gxtkSurface
 #include "runtime/runtime.h"  // Object, String, Array
@@ -41,6 +44,16 @@ struct gxtkVertex {
 };
 static_assert(sizeof(gxtkVertex) == 20, "the vertex arrays are read with a 20-byte stride");
 
+// One drawing operation of a frame held back by the frame-prefix cache: a clear, or a
+// batch as Flush would draw it.
+struct gxtkHeldOp {
+  bool clear = false;
+  float clearColor[3] = {0, 0, 0};
+  int primType = 0;
+  gxtkSurface* surface = nullptr;  // kept alive: its change or release draws it first
+  std::vector<gxtkVertex> vertices;
+};
+
 class gxtkGraphics : public Object {
  public:
   int width = 0;  // window size in pixels, read at construction and at every BeginRender
@@ -62,7 +75,31 @@ class gxtkGraphics : public Object {
   bool additive = false;   // the blend mode set last is additive (ONE, ONE)
   bool scissored = false;  // the scissor test is on (SetScissor with a box smaller than the window)
 
+  // The frame-prefix cache. A frame's prefix is its operations from the first (a clear
+  // of the whole window) up to the first change of blending, scissor, surfaces or a
+  // read-back. While this frame's operations repeat the last frame's one for one, they
+  // are held back instead of drawn; at the first that differs (or at the prefix's end)
+  // the held ones are drawn, the longest part that repeats what the cache texture holds
+  // as one copy of that texture. A prefix drawn in full that filled enough pixels is
+  // copied into the cache texture. Same pixels either way: the copy is exact.
+  bool cacheEnabled = true;
+  bool recording = false;  // this frame's operations still belong to its prefix
+  bool holding = false;    // operations are being held back
+  std::vector<uint64_t> frameOps;      // signatures of this frame's prefix so far
+  std::vector<uint64_t> lastFrameOps;  // the same of the last frame
+  std::vector<gxtkHeldOp> held;        // the held operations, in order
+  std::vector<float> heldArea;         // window pixels each held operation covers
+  std::vector<uint64_t> cachedOps;     // the prefix the cache texture holds; empty: none
+  float cachedArea = 0;                // window pixels its operations filled
+  unsigned int cacheTexture = 0;       // valid while cacheSeq == glfwGraphicsSeq
+  int cacheSeq = -1;
+  int cacheTexWidth = 0;  // size of the cache texture (the framebuffer's, or a power of two)
+  int cacheTexHeight = 0;
+  int cacheFbWidth = 0;  // framebuffer size it was copied from
+  int cacheFbHeight = 0;
+
   gxtkGraphics();
+  ~gxtkGraphics() override;
 
   // The cached window size.
   virtual int Width();
@@ -124,13 +161,32 @@ class gxtkGraphics : public Object {
   // Room for n vertices of a primitive kind and texture: appended to the batch when it
   // can join, else the batch is drawn and a new one started. Returns the first slot.
   gxtkVertex* Begin(int type, int count, gxtkSurface* surface);
-  // Draws the batch (when it holds vertices) and empties it.
+  // Draws the batch (when it holds vertices) and empties it; ends the frame's prefix.
   void Flush();
+  // Empties the batch at a break between batches: held back when it repeats the last
+  // frame's prefix, else drawn.
+  void BreakBatch();
+  // Draws the batch as it stands (no holding back) and empties it.
+  void DrawBatch();
+  // Ends the frame's prefix: draws what is held back.
+  void EndPrefix();
+  // True when the operation with signature `sig` (a clear when `clear`) is held back.
+  bool Hold(uint64_t sig, bool clear, float cr, float cg, float cb);
+  // Draws the held operations, from the cache texture where it holds them.
+  void DrawHeld();
+  // Copies the framebuffer into the cache texture.
+  void CopyToCache();
+  // The cache texture as one unblended quad over the window.
+  void DrawCache();
+  // Forgets the cache texture (deleting it when its context still exists).
+  void DropCache();
   // Draws the batch's quads, in runs with blending off where they replace what lies below.
   void DrawQuads();
   // Clears the window instead of drawing the batch when it is one untextured opaque quad
   // of one colour that covers the whole window; false when it is not.
   bool ClearInstead();
+  // True when the batch is a quad that replaces every pixel of the window with one colour.
+  bool ClearsWindow() const;
   // True when quad q of the batch replaces every pixel it covers: opaque colour and, with
   // a texture, opaque texels wherever it samples.
   bool QuadReplaces(int q) const;
@@ -143,3 +199,5 @@ class gxtkGraphics : public Object {
 // OpenGL draw calls (glDrawArrays, glDrawElements) every device has made since the
 // process started; read by tests and benchmarks to see how drawing was batched.
 extern long long renderer_draw_calls;
+// Frames that drew part of their picture from the frame-prefix cache.
+extern long long renderer_cache_hits;

@@ -19,8 +19,23 @@
 constexpr int kMaxStaleErrors = 32;
 
 // ---------------------------------------------------------------------------
+// Module globals
+// ---------------------------------------------------------------------------
+
+void (*gxtkSurface::before_change)() = nullptr;
+
+// The last stamp handed out.
+static uint64_t last_stamp = 0;
+
+// ---------------------------------------------------------------------------
 // Internal helpers
 // ---------------------------------------------------------------------------
+
+// Lets the listening device act before the texture of `s` changes, then stamps it anew.
+static void NoteChange(gxtkSurface* s) {
+  if (gxtkSurface::before_change != nullptr) gxtkSurface::before_change();
+  s->stamp = ++last_stamp;
+}
 
 // The smallest power of two not below n; 1 for n < 2.
 static int PowerOfTwoAtLeast(int n) {
@@ -101,6 +116,7 @@ static void MapOpaqueTiles(gxtkSurface* s, int x0, int y0, int x1, int y1) {
 // Releases the texture if it belongs to the current context, and the kept pixels; the
 // pixels are then no longer the file's.
 static void ReleaseSurface(gxtkSurface* s) {
+  NoteChange(s);
   if (s->seq == glfwGraphicsSeq) {
     glDeleteTextures(1, &s->texture);
     s->seq = -1;
@@ -215,6 +231,8 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source,
   if (!opaque_tiles.empty()) MapOpaqueTiles(this, x, y, x + w, y + h);
   if (seq != glfwGraphicsSeq) return;  // the next rebuild uploads the new pixels
 
+  NoteChange(this);
+
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const unsigned char* first = data + (static_cast<ptrdiff_t>(y) * width + x) * 4;
@@ -238,6 +256,7 @@ void gxtkSurface::Bind() {
     return;
   }
   // A texture of an older generation is not deleted: it went away with its context.
+  NoteChange(this);
   RestorePixels(this);
   seq = glfwGraphicsSeq;
   glGenTextures(1, &texture);

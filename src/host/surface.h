@@ -39,6 +39,12 @@ class gxtkSurface : public Object {
   // fully opaque. Empty when nothing is known (no pixels yet, or after Discard).
   std::vector<unsigned char> opaque_tiles;
   static constexpr int kOpaqueTile = 8;
+  // A new value from one counter at every change of the texture (made, written,
+  // released): two drawings of a surface with one stamp sampled the same texels.
+  uint64_t stamp = 0;
+  // Called before any surface's texture changes or goes away, so that the render device
+  // can first draw what it holds back (see gxtkGraphics). Null when no device listens.
+  static void (*before_change)();
 
   gxtkSurface() {}
   ~gxtkSurface() override;

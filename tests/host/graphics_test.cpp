@@ -746,6 +746,201 @@ TEST_F(GraphicsTest, OpaqueWholeWindowRectangleClearsWithoutDrawing) {
 }
 
 // ---------------------------------------------------------------------------
+// Frame-prefix cache
+// ---------------------------------------------------------------------------
+
+// A frame as the game draws one: a clear, a large translucent textured layer, a large
+// translucent rectangle, then small marks that `change` can alter. Returns its calls.
+class FrameCacheTest : public GraphicsTest {
+ protected:
+  gxtkSurface* layer = nullptr;
+
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    if (HasFatalFailure()) return;
+    g->EndRender();
+    layer = MakeRgbaSurface(32, 24, [](int i, int j) -> uint32_t {
+      return (uint32_t(8 * i) << 24) | (uint32_t(10 * j) << 16) | (uint32_t(7 * (i + j)) << 8) |
+             ((i + j) % 3 == 0 ? 0x00u : 0x9fu);
+    });
+    layer->Bind();
+  }
+
+  struct Frame {
+    float clearRed = 10;
+    float markX = 300;
+    std::function<void()> middle;  // runs after the layers, before the marks
+  };
+
+  long long Draw(const Frame& f) {
+    const long long before = renderer_draw_calls;
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(f.clearRed, 20, 30);
+    g->SetMatrix(20, 0, 0, 20, 0, 0);
+    g->DrawSurface(layer, 0, 0);  // 640 x 480
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(0, 90, 200);
+    g->SetAlpha(0.4f);
+    g->DrawRect(0, 0, 640, 480);
+    if (f.middle) f.middle();
+    g->SetColor(250, 250, 0);
+    g->SetAlpha(1);
+    g->DrawOval(f.markX, 200, 30, 20);
+    g->DrawLine(0, 470, 639, 470);
+    g->EndRender();
+    return renderer_draw_calls - before;
+  }
+
+  // The frame's picture without the cache (the device forgets its last frame).
+  std::vector<uint32_t> Reference(const Frame& f) {
+    g->cacheEnabled = false;
+    Draw(f);
+    g->cacheEnabled = true;
+    g->lastFrameOps.clear();
+    return ReadRgb(0, 0, 640, 480);
+  }
+
+  void ExpectPicture(const std::vector<uint32_t>& want, const char* what) {
+    const std::vector<uint32_t> have = ReadRgb(0, 0, 640, 480);
+    int faults = 0;
+    for (size_t i = 0; i < want.size() && faults < 5; ++i) {
+      if (want[i] != have[i]) {
+        ++faults;
+        ADD_FAILURE() << what << ": pixel (" << i % 640 << ", " << i / 640 << ") is " << std::hex
+                      << have[i] << ", expected " << want[i];
+      }
+    }
+  }
+};
+
+TEST_F(FrameCacheTest, RepeatedFramesComeFromOneCopyWithTheSamePixels) {
+  const Frame still;
+  const std::vector<uint32_t> want = Reference(still);
+  const long long uncached = Draw(still);  // the first frame: nothing to compare with
+  ExpectPicture(want, "first frame");
+  const long long hits = renderer_cache_hits;
+  EXPECT_EQ(Draw(still), uncached) << "second frame: drawn in full, then copied";
+  ExpectPicture(want, "second frame");
+  EXPECT_EQ(renderer_cache_hits, hits);
+  for (int frame = 3; frame <= 5; ++frame) {
+    EXPECT_EQ(Draw(still), 1) << "frame " << frame << ": one copy";
+    ExpectPicture(want, "repeated frame");
+  }
+  EXPECT_EQ(renderer_cache_hits, hits + 3);
+
+  // A change after the layers: the copy stands for them, the rest is drawn.
+  Frame moved;
+  moved.markX = 100;
+  const std::vector<uint32_t> wantMoved = Reference(moved);
+  Draw(still);
+  Draw(still);
+  Draw(moved);
+  ExpectPicture(wantMoved, "the mark moved");
+  Draw(moved);
+  ExpectPicture(wantMoved, "the mark moved, again");
+
+  // A change in the first operation: nothing comes from the copy.
+  Frame other;
+  other.clearRed = 200;
+  const std::vector<uint32_t> wantOther = Reference(other);
+  Draw(still);
+  Draw(still);
+  const long long before = renderer_cache_hits;
+  Draw(other);
+  EXPECT_EQ(renderer_cache_hits, before);
+  ExpectPicture(wantOther, "another clear colour");
+}
+
+TEST_F(FrameCacheTest, AFrameThatDoesNotStartByCoveringTheWindowIsNeverCopied) {
+  // Without a clear the picture depends on what the window held: no frame is held back.
+  auto frame = [&] {
+    return CallsDuring([&] {
+      g->BeginRender();
+      g->SetMatrix(20, 0, 0, 20, 0, 0);
+      g->SetColor(255, 255, 255);
+      g->SetAlpha(1);
+      g->DrawSurface(layer, 0, 0);
+      g->SetMatrix(1, 0, 0, 1, 0, 0);
+      g->SetAlpha(0.5f);
+      g->DrawRect(5, 5, 600, 400);
+      g->DrawRect(0, 0, 640, 480);
+      g->EndRender();
+    });
+  };
+  const long long hits = renderer_cache_hits;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(frame(), 2) << "frame " << i;
+  EXPECT_EQ(renderer_cache_hits, hits);
+}
+
+TEST_F(FrameCacheTest, ChangedSurfacesAndReadsInsideAHeldFrameSeeTheirPixels) {
+  const Frame still;
+  for (int i = 0; i < 3; ++i) Draw(still);
+
+  // A texel written between frames: the layer is drawn anew.
+  const uint32_t old = PixelAt(30, 10);  // texel (1, 0) magnified 20 times
+  Array<int> red(1);
+  red[0] = static_cast<int>(0xffff0000u);
+  g->WritePixels2(layer, red, 1, 0, 1, 1, 0, 1);
+  const std::vector<uint32_t> want = Reference(still);
+  EXPECT_NE(want[10 * 640 + 30], old) << "the write shows";
+  Draw(still);
+  Draw(still);
+  ExpectPicture(want, "after a write");
+  Draw(still);
+  ExpectPicture(want, "after a write, from the copy");
+
+  // Inside a frame whose operations are held back: a read-back, additive blending and a
+  // released surface each draw what is held first.
+  Frame reading;
+  Array<int> read(1);
+  reading.middle = [&] { g->ReadPixels(read, 30, 10, 1, 1, 0, 1); };
+  Frame adding;
+  adding.middle = [&] {
+    g->SetBlend(1);
+    g->SetColor(40, 0, 0);
+    g->DrawRect(100, 100, 50, 50);
+    g->SetBlend(0);
+  };
+  for (Frame* f : {&reading, &adding}) {
+    const std::vector<uint32_t> expected = Reference(*f);
+    for (int i = 0; i < 3; ++i) {
+      read[0] = 0;
+      Draw(*f);
+    }
+    ExpectPicture(expected, f == &reading ? "read-back" : "additive");
+    if (f == &reading) {
+      EXPECT_EQ(static_cast<uint32_t>(read[0]) & 0xffffff, expected[10 * 640 + 30])
+          << "the read-back saw the layers";
+    }
+  }
+  // The surface released is itself one that is held back (in a small frame, which is
+  // never copied: the held square must be drawn before its texture goes).
+  gxtkSurface* doomed = MakeRgbaSurface(4, 4, [](int, int) { return 0x00ff00ffu; });
+  doomed->Bind();
+  auto small = [&](bool release) {
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(10, 20, 30);
+    g->DrawSurface(doomed, 500, 20);
+    g->DrawRect(0, 0, 1, 1);  // a batch break: the green square is held back
+    if (release) doomed->Discard();
+    g->DrawRect(2, 0, 1, 1);
+    g->EndRender();
+  };
+  small(false);
+  small(false);
+  const long long hits = renderer_cache_hits;
+  small(true);
+  EXPECT_EQ(renderer_cache_hits, hits) << "nothing was copied";
+  EXPECT_EQ(PixelAt(501, 21), 0x00ff00u) << "the square drawn before its surface went";
+}
+
+// ---------------------------------------------------------------------------
 // Reading and writing pixels
 // ---------------------------------------------------------------------------
 
