@@ -16,6 +16,10 @@
 //
 // The game runs in a fresh folder under /tmp (removed at the end), so its state file
 // starts empty; the data folder is found beside the executable.
+//
+// A screen that stands still is drawn from the renderer's frame-prefix cache; with
+// SCREEN_BENCH_FULL_DRAW=1 in the environment the cache is off and every frame is drawn
+// in full, as when something on the screen moves every frame.
 
 #include <GL/gl.h>         // glReadPixels
 #include <GLFW/glfw3.h>    // glfwInit, glfwGetTime
@@ -29,7 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics.h"   // qv_graphics_device
 #include "host/game.h"            // QVGlfwGame
+#include "host/graphics.h"        // gxtkGraphics::cacheEnabled
 #include "support/game_driver.h"  // GoToScreen
 #include "support/host_keys.h"    // HostKeys, StartGameProgram
 #include "toolkit/state.h"        // KESP_Loader
@@ -123,6 +129,10 @@ int main(int argc, char** argv) {
   glfwSetKeyCallback(host->window, nullptr);
   glfwSetCharCallback(host->window, nullptr);
   host->StartGame();
+  const char* full = std::getenv("SCREEN_BENCH_FULL_DRAW");
+  if (full != nullptr && std::string(full) == "1" && qv_graphics_device != nullptr) {
+    qv_graphics_device->cacheEnabled = false;
+  }
 
   HostKeys keys(host);
   for (int i = 0; i < 600 && KESP_Loader != 0; ++i) host->RunPass();

@@ -30,9 +30,6 @@ constexpr float kMinUnblendedRunArea = 4096;
 // below that, drawing the prefix costs little more than drawing the copy.
 constexpr float kMinCachedWindows = 2;
 
-// Bound on the stale errors drained before the cache texture's definition.
-constexpr int kMaxStaleErrors = 32;
-
 // ---------------------------------------------------------------------------
 // Module globals
 // ---------------------------------------------------------------------------
@@ -108,13 +105,6 @@ static uint64_t Hash(uint64_t h, const void* data, size_t n) {
 }
 
 constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
-
-// The smallest power of two not below n.
-static int PowerOfTwoAtLeast(int n) {
-  int p = 1;
-  while (p < n) p *= 2;
-  return p;
-}
 
 // Before a surface changes: every device draws what it holds back.
 static void DrawHeldBeforeSurfaceChange() {
@@ -610,25 +600,8 @@ void gxtkGraphics::CopyToCache() {
   if (cacheTexture == 0 || cacheSeq != glfwGraphicsSeq || cacheFbWidth != fbWidth ||
       cacheFbHeight != fbHeight) {
     DropCache();
-    glGenTextures(1, &cacheTexture);
-    glBindTexture(GL_TEXTURE_2D, cacheTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // The framebuffer's own size where textures may have any size, else a power of two.
-    for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    cacheTexWidth = fbWidth;
-    cacheTexHeight = fbHeight;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cacheTexWidth, cacheTexHeight, 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
-      cacheTexWidth = PowerOfTwoAtLeast(fbWidth);
-      cacheTexHeight = PowerOfTwoAtLeast(fbHeight);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cacheTexWidth, cacheTexHeight, 0, GL_BGRA,
-                   GL_UNSIGNED_BYTE, nullptr);
-    }
+    cacheTexture =
+        MakeTexture(GL_RGBA, GL_BGRA, fbWidth, fbHeight, &cacheTexWidth, &cacheTexHeight);
     cacheSeq = glfwGraphicsSeq;
   } else {
     glBindTexture(GL_TEXTURE_2D, cacheTexture);

@@ -152,6 +152,33 @@ static void RestorePixels(gxtkSurface* s) {
 // Public functions
 // ---------------------------------------------------------------------------
 
+unsigned int MakeTexture(int internalFormat, int format, int w, int h, int* textureWidth,
+                         int* textureHeight) {
+  unsigned int name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  // Drain errors left by earlier calls so that the test below sees only this one.
+  for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  int tw = w;
+  int th = h;
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  if (glGetError() != GL_NO_ERROR) {
+    tw = PowerOfTwoAtLeast(w);
+    th = PowerOfTwoAtLeast(h);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, tw, th, 0, format, GL_UNSIGNED_BYTE,
+                 nullptr);
+  }
+  *textureWidth = tw;
+  *textureHeight = th;
+  return name;
+}
+
 // Destroyed by the collector: the same releases as Discard.
 gxtkSurface::~gxtkSurface() {
   ReleaseSurface(this);
@@ -259,26 +286,11 @@ void gxtkSurface::Bind() {
   NoteChange(this);
   RestorePixels(this);
   seq = glfwGraphicsSeq;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-  // Drain errors left by earlier calls so that the test below sees only this one.
-  for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
-  }
-  int tw = width;
-  int th = height;
-  glTexImage2D(GL_TEXTURE_2D, 0, format, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
-  if (glGetError() != GL_NO_ERROR) {
-    // The exact size was refused (no non-power-of-two textures): the image occupies
-    // the top-left corner of a power-of-two texture and the scales say where it ends.
-    tw = PowerOfTwoAtLeast(width);
-    th = PowerOfTwoAtLeast(height);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
-  }
+  // Where the exact size is refused (no non-power-of-two textures) the image occupies
+  // the top-left corner of a power-of-two texture and the scales say where it ends.
+  int tw = 0;
+  int th = 0;
+  texture = MakeTexture(format, format, width, height, &tw, &th);
   uscale = 1.0f / static_cast<float>(tw);
   vscale = 1.0f / static_cast<float>(th);
 

@@ -18,6 +18,13 @@
 
 #include "runtime/runtime.h"  // Object, the collector
 
+// A new texture, bound as GL_TEXTURE_2D, sampled nearest and clamped to its edges, with
+// undefined texels: w x h where textures may have any size, else the powers of two that
+// hold it; its size goes to *textureWidth and *textureHeight. Main thread, with a
+// current context.
+unsigned int MakeTexture(int internalFormat, int format, int w, int h, int* textureWidth,
+                         int* textureHeight);
+
 class gxtkSurface : public Object {
  public:
   unsigned char* data = nullptr;  // kept pixels (malloc'd, owned); null when none
