@@ -583,7 +583,7 @@ void gxtkGraphics::DrawHeld() {
   primCount = savedCount;
   gc_assign(primSurf, savedSurf);
   if (savedCount > 0) std::memcpy(vertices, saved.data(), sizeof(gxtkVertex) * saved.size());
-  if (n > start &&
+  if (n > start && fbWidth > 0 && fbHeight > 0 &&
       area >= kMinCachedWindows * static_cast<float>(width) * static_cast<float>(height)) {
     CopyToCache();
     cachedOps.assign(frameOps.begin(), frameOps.begin() + static_cast<std::ptrdiff_t>(n));
