@@ -568,8 +568,8 @@ void gxtkGraphics::DrawHeld() {
     const gxtkHeldOp& op = held[i];
     area += heldArea[i];
     if (op.clear) {
-      glClearColor(op.clearColor[0] / 255.0f, op.clearColor[1] / 255.0f,
-                   op.clearColor[2] / 255.0f, 1.0f);
+      glClearColor(op.clearColor[0] / 255.0f, op.clearColor[1] / 255.0f, op.clearColor[2] / 255.0f,
+                   1.0f);
       glClear(GL_COLOR_BUFFER_BIT);
       continue;
     }

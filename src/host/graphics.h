@@ -83,8 +83,8 @@ class gxtkGraphics : public Object {
   // as one copy of that texture. A prefix drawn in full that filled enough pixels is
   // copied into the cache texture. Same pixels either way: the copy is exact.
   bool cacheEnabled = true;
-  bool recording = false;  // this frame's operations still belong to its prefix
-  bool holding = false;    // operations are being held back
+  bool recording = false;              // this frame's operations still belong to its prefix
+  bool holding = false;                // operations are being held back
   std::vector<uint64_t> frameOps;      // signatures of this frame's prefix so far
   std::vector<uint64_t> lastFrameOps;  // the same of the last frame
   std::vector<gxtkHeldOp> held;        // the held operations, in order

@@ -171,8 +171,7 @@ unsigned int MakeTexture(int internalFormat, int format, int w, int h, int* text
   if (glGetError() != GL_NO_ERROR) {
     tw = PowerOfTwoAtLeast(w);
     th = PowerOfTwoAtLeast(h);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, tw, th, 0, format, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
   }
   *textureWidth = tw;
   *textureHeight = th;

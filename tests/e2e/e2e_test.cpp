@@ -63,10 +63,13 @@ class EndToEnd : public ::testing::Test {
     if (window_ == 0) {
       const int status = game->Wait(0);
       std::ifstream log(folder.empty() ? folder_ / "game.log" : folder / "game.log");
-      const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      const std::string text((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
       FAIL() << "no window titled Pellory; the program "
              << (status == -1000 ? "is still running" : "ended with " + std::to_string(status))
-             << "; its log:\n" << text << "the display shows:\n" << DescribeTopLevelWindows();
+             << "; its log:\n"
+             << text << "the display shows:\n"
+             << DescribeTopLevelWindows();
     }
   }
 
