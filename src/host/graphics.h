@@ -50,7 +50,7 @@ struct gxtkHeldOp {
   bool clear = false;
   float clearColor[3] = {0, 0, 0};
   int primType = 0;
-  gxtkSurface* surface = nullptr;  // kept alive: its change or release draws it first
+  gxtkSurface* surface = nullptr;  // not marked: its change or release draws it first
   std::vector<gxtkVertex> vertices;
 };
 
@@ -75,13 +75,14 @@ class gxtkGraphics : public Object {
   bool additive = false;   // the blend mode set last is additive (ONE, ONE)
   bool scissored = false;  // the scissor test is on (SetScissor with a box smaller than the window)
 
-  // The frame-prefix cache. A frame's prefix is its operations from the first (a clear
-  // of the whole window) up to the first change of blending, scissor, surfaces or a
-  // read-back. While this frame's operations repeat the last frame's one for one, they
-  // are held back instead of drawn; at the first that differs (or at the prefix's end)
-  // the held ones are drawn, the longest part that repeats what the cache texture holds
-  // as one copy of that texture. A prefix drawn in full that filled enough pixels is
-  // copied into the cache texture. Same pixels either way: the copy is exact.
+  // The frame-prefix cache. A frame's prefix is its operations from the first (a clear,
+  // or an opaque quad over the whole window) up to the first change to additive blending,
+  // a scissor box, a surface's texture, or a read-back. While this frame's operations
+  // repeat the last frame's one for one, they are held back instead of drawn; at the
+  // first that differs (or at the prefix's end) the held ones are drawn, the longest part
+  // that repeats what the cache texture holds as one copy of that texture. A prefix drawn
+  // in full that filled enough pixels is copied into the cache texture. Same pixels
+  // either way: the copy is exact.
   bool cacheEnabled = true;
   bool recording = false;              // this frame's operations still belong to its prefix
   bool holding = false;                // operations are being held back
