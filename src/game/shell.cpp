@@ -32,10 +32,6 @@ constexpr int kGameNumber = 516;
 // Fixed updates per second.
 constexpr int kUpdatesPerSecond = 60;
 
-// Floats of grid, obj and part that the start of a round clears.
-constexpr int kGridClear = 5000000;
-constexpr int kObjClear = 5100;
-constexpr int kPartClear = 2501;
 // Latches of kdis and mdis, and pad ignore flags.
 constexpr int kLatches = 50;
 constexpr int kPadFlags = 10;
@@ -46,16 +42,10 @@ constexpr int kBestFive = 5;
 // Internal helpers
 // ---------------------------------------------------------------------------
 
-// Clears the level, player, object and particle tables and the banner, as every round
-// starts.
+// Clears the level, player, object and particle tables, the stars and the banner, as
+// every round starts: the toolkit's flush with all three flags.
 void ClearPlayTables() {
-  ZeroFill(grid, kGridClear);
-  for (int i = 0; i < plr.Length(); ++i) plr[i] = 0;
-  for (int i = 0; i < kObjClear; ++i) obj[i] = 0;
-  for (int i = 0; i < kPartClear; ++i) part[i] = 0;
-  qv_kesp_ResetStars();
-  KESP_EndofGame = 0;
-  KESP_EndReason = 0;
+  qv_kesp_FlushGame(1, 1, 1);
 }
 
 }  // namespace
