@@ -144,7 +144,11 @@ void c_AsyncQueue::p_UpdateAsyncEvents() {
   }
   int get = m_get.load(std::memory_order_relaxed);
   while (get != m_run.load(std::memory_order_acquire)) {
+    // The worker is past this slot (run covers it) and reads it no more; clearing it lets
+    // the finished operation go, with the buffers and callback it holds. The local keeps
+    // it for the call: the collector runs only between events.
     c_AsyncOp* op = m_queue[get];
+    m_queue[get] = nullptr;
     get = (get + 1) % kSlots;
     m_get.store(get, std::memory_order_relaxed);
     op->p_Complete(m_owner);

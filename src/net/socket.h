@@ -109,7 +109,7 @@ class c_AsyncQueue : public c_Thread, public virtual c_IAsyncEventSource {
   static constexpr int kSlots = 256;
 
   c_Socket* m_owner = nullptr;
-  Array<c_AsyncOp*> m_queue;  // the ring; a slot keeps its operation until reused
+  Array<c_AsyncOp*> m_queue;  // the ring; a slot is cleared once its completion is told
   std::atomic<int> m_put{0};  // next free slot; main thread only
   std::atomic<int> m_get{0};  // next operation to complete; main thread only
   std::atomic<int> m_run{0};  // next operation to execute; the worker only
@@ -123,7 +123,9 @@ class c_AsyncQueue : public c_Thread, public virtual c_IAsyncEventSource {
   void p_Enqueue(c_AsyncOp* op);
   // The worker body: executes operations until run reaches put.
   void Run__UNSAFE__() override;
-  // Restarts a worker that ended just as work was added, then completes what ran.
+  // Restarts a worker that ended just as work was added, then completes what ran and
+  // clears each completed slot, so a finished operation (and what its callback holds)
+  // can be collected.
   void p_UpdateAsyncEvents() override;
 
   // True when no worker runs and nothing waits to execute; then no thread touches the
