@@ -69,8 +69,8 @@ c_MyGame* c_MyGame::m_new() {
   return this;
 }
 
-// Queues the object's collected references. The score request joins here when the
-// online scores module brings its type; until then m_httpRequest stays null.
+// Queues the object's collected references: the undo stack, the round's best five as it
+// started and the score request in flight.
 void c_MyGame::mark() {
   c_App::mark();
   gc_mark_q(m_undoStack);
