@@ -22,6 +22,9 @@ class c_MyGame : public c_App, public virtual c_IOnHttpRequestComplete {
   c_HttpRequest* m_httpRequest = nullptr;
   // The score server, as a host with an optional ":port"; read at start-up.
   String m_scoreHost;
+  // No score is sent in this run: the deployment's score keyword is not UTF-8 text, so
+  // no upload could match the server's keyword. Set at start-up.
+  bool m_uploadsOff = false;
   // Image slot of the round's tile set, 11 to 19 (set when a level is built).
   int m_tileSet = 11;
   // First frame of the round's colour row in the tile set: 0, 7, ..., 42.
@@ -96,8 +99,8 @@ class c_MyGame : public c_App, public virtual c_IOnHttpRequestComplete {
   // --- online.cpp ------------------------------------------------------------------
   // The deployment's score server (PELLORY_SCORE_HOST), else the local default.
   static String ScoreHost();
-  // Builds and sends one score upload (mode 0) unless one is in flight or nobody is
-  // named.
+  // Builds and sends one score upload (mode 0) unless one is in flight, nobody is named
+  // or uploads are off for this run.
   int p_SendScores(int mode);
   // Sends a GET of url followed by the payload, escaped first when escape is 1.
   int p_GetURL(String url, String payload, int escape);

@@ -61,7 +61,7 @@ String c_MyGame::ScoreHost() {
 }
 
 int c_MyGame::p_SendScores(int mode) {
-  if (KESP_AllowName == 0 || KESP_CanSend != 1) return 0;
+  if (m_uploadsOff || KESP_AllowName == 0 || KESP_CanSend != 1) return 0;
   const String name = qv_kesp_MyName();
   if (name == String(kUnnamed)) return 0;
   KESP_CanSend = 0;

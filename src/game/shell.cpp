@@ -7,6 +7,9 @@
 // the title after a round (one update). KESP_OptCred names the toolkit overlay that runs
 // in place of the mode's screen: 0 none, 1 options, 2 credits, 3 name entry.
 
+#include <cstdio>    // fprintf: a score keyword that is not text
+#include <optional>  // the score keyword setting
+
 #include "framework/app.h"          // qv_app_SetUpdateRate
 #include "game/my_game.h"           // c_MyGame
 #include "toolkit/banner.h"         // qv_kesp_GameOver
@@ -17,7 +20,7 @@
 #include "toolkit/options.h"        // qv_kesp_Options
 #include "toolkit/pause.h"          // qv_kesp_InGame
 #include "toolkit/saved_state.h"    // qv_kesp_Load
-#include "toolkit/score_payload.h"  // ScoreKeywordSetting
+#include "toolkit/score_payload.h"  // ScoreKeywordSettingText
 #include "toolkit/scrambler.h"      // qv_kesp_Rescramble, qv_kesp_SetKeyword
 #include "toolkit/state.h"          // the toolkit's globals
 
@@ -66,8 +69,8 @@ c_MyGame* c_MyGame::m_new() {
   return this;
 }
 
-// Queues the object's collected references. The score request joins here when the
-// online scores module brings its type; until then m_httpRequest stays null.
+// Queues the object's collected references: the undo stack, the round's best five as it
+// started and the score request in flight.
 void c_MyGame::mark() {
   c_App::mark();
   gc_mark_q(m_undoStack);
@@ -80,7 +83,16 @@ int c_MyGame::p_OnCreate() {
   KESP_GameNum = kGameNumber;
   // The table rebuilt from the keyword is the one that stands.
   qv_kesp_Rescramble();
-  qv_kesp_SetKeyword(ScoreKeywordSetting());
+  const std::optional<String> keyword = ScoreKeywordSettingText();
+  m_uploadsOff = !keyword;
+  if (keyword) {
+    qv_kesp_SetKeyword(*keyword);
+  } else {
+    // A keyword that is not text cannot match the score server's: every upload would be
+    // refused with nobody told. Say so once and send none.
+    std::fprintf(stderr, "pellory: %s is not UTF-8 text; no scores are sent in this run\n",
+                 kScoreKeywordVariable);
+  }
   m_scoreHost = ScoreHost();
 
   KESP_AllowName = 1;

@@ -189,14 +189,14 @@ QVSocket* QVSocket::Accepted() {
   return socket;
 }
 
-int QVSocket::Send(QVDataBuffer* buffer, int offset, int count) {
+int QVSocket::Send(QVDataBuffer* buffer, int offset, int count, int wait_ms) {
   count = clamp_to_buffer(buffer, offset, count);
-  return SendHandle(handle.load(), count > 0 ? buffer->data + offset : nullptr, count);
+  return SendHandle(handle.load(), count > 0 ? buffer->data + offset : nullptr, count, wait_ms);
 }
 
-int QVSocket::Receive(QVDataBuffer* buffer, int offset, int count) {
+int QVSocket::Receive(QVDataBuffer* buffer, int offset, int count, int wait_ms) {
   count = clamp_to_buffer(buffer, offset, count);
-  return ReceiveHandle(handle.load(), count > 0 ? buffer->data + offset : nullptr, count);
+  return ReceiveHandle(handle.load(), count > 0 ? buffer->data + offset : nullptr, count, wait_ms);
 }
 
 int QVSocket::SendTo(QVDataBuffer* buffer, int offset, int count, QVSocketAddress* to) {
@@ -234,18 +234,22 @@ void QVSocket::GetRemoteAddress(QVSocketAddress* out) {
   copy_out(name, out);
 }
 
-bool QVSocket::ConnectHandle(int h, const sockaddr_in& address) {
+bool QVSocket::ConnectHandle(int h, const sockaddr_in& address, int wait_ms) {
   if (h < 0) return false;
+  // A blocking connect gives up after the send time-out.
+  if (wait_ms > 0) set_timeout(h, SO_SNDTIMEO, wait_ms);
   return ::connect(h, reinterpret_cast<const sockaddr*>(&address), sizeof address) >= 0;
 }
 
-int QVSocket::SendHandle(int h, const unsigned char* bytes, int count) {
+int QVSocket::SendHandle(int h, const unsigned char* bytes, int count, int wait_ms) {
   if (h < 0) return -1;
+  if (wait_ms > 0) set_timeout(h, SO_SNDTIMEO, wait_ms);
   // A peer that hung up gives an error here, never SIGPIPE.
   return static_cast<int>(::send(h, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL));
 }
 
-int QVSocket::ReceiveHandle(int h, unsigned char* bytes, int count) {
+int QVSocket::ReceiveHandle(int h, unsigned char* bytes, int count, int wait_ms) {
   if (h < 0) return -1;
+  if (wait_ms > 0) set_timeout(h, SO_RCVTIMEO, wait_ms);
   return static_cast<int>(::recv(h, bytes, static_cast<std::size_t>(count), 0));
 }

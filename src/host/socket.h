@@ -78,16 +78,19 @@ class QVSocket : public Object {
   bool Listen(int backlog);
   bool Accept();
   QVSocket* Accepted();
-  // Bytes sent or received, 0 when the peer closed (Receive), -1 on error.
-  int Send(QVDataBuffer* buffer, int offset, int count);
-  int Receive(QVDataBuffer* buffer, int offset, int count);
+  // Bytes sent or received, 0 when the peer closed (Receive), -1 on error. A stream
+  // socket's call waits at most `wait_ms` milliseconds when that is above 0 (the limit
+  // stays set for later calls in that direction).
+  int Send(QVDataBuffer* buffer, int offset, int count, int wait_ms = 0);
+  int Receive(QVDataBuffer* buffer, int offset, int count, int wait_ms = 0);
   int SendTo(QVDataBuffer* buffer, int offset, int count, QVSocketAddress* to);
   int ReceiveFrom(QVDataBuffer* buffer, int offset, int count, QVSocketAddress* from);
   void GetLocalAddress(QVSocketAddress* address);
   void GetRemoteAddress(QVSocketAddress* address);
 
-  // The same calls on a bare handle, for the async layer's workers.
-  static bool ConnectHandle(int handle, const sockaddr_in& address);
-  static int SendHandle(int handle, const unsigned char* bytes, int count);
-  static int ReceiveHandle(int handle, unsigned char* bytes, int count);
+  // The same calls on a bare handle, for the async layer's workers; `wait_ms` as above
+  // (a connect's wait is the send limit).
+  static bool ConnectHandle(int handle, const sockaddr_in& address, int wait_ms = 0);
+  static int SendHandle(int handle, const unsigned char* bytes, int count, int wait_ms = 0);
+  static int ReceiveHandle(int handle, unsigned char* bytes, int count, int wait_ms = 0);
 };

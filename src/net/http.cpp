@@ -3,6 +3,12 @@
 
 #include <cstring>  // memcpy
 
+// ---------------------------------------------------------------------------
+// Module globals
+// ---------------------------------------------------------------------------
+
+int c_HttpRequest::request_deadline_ms = 60000;
+
 namespace {
 
 // A head line with every unit of value 32 or less removed from both ends (so a CR goes).
@@ -49,6 +55,8 @@ void c_HttpRequest::p_Open(const String& method, const String& url,
   m_received = 0;
   in_body_ = false;
   finished_ = false;
+  head_bytes_ = 0;
+  has_deadline_ = false;
   body_bytes_.clear();
   gc_assign(m_lines, (new c_Stack2())->m_new());
   m_lines->p_Push4(method + String(" ") + m_url->p_FullPath() + String(" HTTP/1.0"));
@@ -59,6 +67,11 @@ void c_HttpRequest::p_Send() {
   // A socket that cannot be opened (out of descriptors) fails the connect, and so the
   // request, instead of ending the program.
   gc_assign(m_socket, (new c_Socket())->OpenOrFailLater(String("stream")));
+  has_deadline_ = request_deadline_ms > 0;
+  if (has_deadline_) {
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(request_deadline_ms);
+    m_socket->LimitTo(deadline_);
+  }
   m_socket->p_ConnectAsync(m_url->p_Domain(), m_url->p_Port(), this);
 }
 
@@ -149,24 +162,39 @@ void c_HttpRequest::p_OnReceiveComplete(c_DataBuffer*, int offset, int count, c_
 // Internal helpers
 // ---------------------------------------------------------------------------
 
+bool c_HttpRequest::EndedOrOverdue() {
+  if (finished_) return true;
+  if (has_deadline_ && std::chrono::steady_clock::now() >= deadline_) {
+    p_Finish();
+    return true;
+  }
+  return false;
+}
+
 void c_HttpRequest::SendRange(c_DataBuffer* buffer, int offset, int end) {
-  if (!m_socket->p_IsConnected()) return;
+  if (EndedOrOverdue() || !m_socket->p_IsConnected()) return;
   send_end_ = end;
   m_socket->p_SendAsync(buffer, offset, end - offset, this);
 }
 
 // The next receive lands at `offset` of the receive buffer and may fill the rest of it.
 void c_HttpRequest::ReceiveInto(int offset) {
-  if (!m_socket->p_IsConnected()) return;
+  if (EndedOrOverdue() || !m_socket->p_IsConnected()) return;
   m_socket->p_ReceiveAsync(m_receiveBuffer, offset, kReceiveBufferSize - offset, this);
 }
 
 // Reads the reply's head from the bytes offset..offset+count-1 of the receive buffer,
 // whose beginning holds the unfinished line of earlier receives. Head lines end in LF.
+// A head that runs past kReplyHeadLimit bytes fails the request.
 void c_HttpRequest::ReadHead(int offset, int count) {
   const int end = offset + count;
   int start = 0;
   for (int i = offset; i < end; ++i) {
+    // head_bytes_ + (i - offset) head bytes came before this one.
+    if (head_bytes_ + (i - offset) >= kReplyHeadLimit) {
+      p_Finish();
+      return;
+    }
     if (m_receiveBuffer->data[i] != '\n') continue;
     const String line = trim_line(m_receiveBuffer->p_PeekString(start, i - start, String("ascii")));
     if (!line.IsEmpty()) {
@@ -191,7 +219,13 @@ void c_HttpRequest::ReadHead(int offset, int count) {
     return;
   }
   // No empty line yet: keep the unfinished line at the buffer's beginning. A line that
-  // fills the whole buffer leaves a receive of 0 bytes, which ends the request.
+  // fills the whole buffer leaves no room for the next receive (one of 0 bytes would
+  // wait for the server instead of ending): the request fails.
+  head_bytes_ += count;
+  if (end - start >= kReceiveBufferSize) {
+    p_Finish();
+    return;
+  }
   if (start != 0) m_receiveBuffer->p_CopyBytes(start, m_receiveBuffer, 0, end - start);
   ReceiveInto(end - start);
 }
@@ -204,5 +238,32 @@ void c_HttpRequest::KeepBody(int offset, int count) {
   body_bytes_.append(reinterpret_cast<const char*>(m_receiveBuffer->data + offset),
                      static_cast<std::size_t>(kept));
   m_received += kept;
-  if (kept < count) p_Finish();
+  if (kept < count) {
+    CutBodyToWholeCharacters(m_receiveBuffer->data[offset + kept]);
+    p_Finish();
+  }
+}
+
+// At the body bound: when the first byte left out continues a UTF-8 character, drops the
+// kept start of that character, so the kept body still decodes as text (a character cut
+// in two would make the whole body fall back to raw bytes).
+void c_HttpRequest::CutBodyToWholeCharacters(unsigned char first_left_out) {
+  const auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  if (!continues(first_left_out)) return;
+  const std::size_t size = body_bytes_.size();
+  // The lead byte: at most three continuation bytes back.
+  std::size_t lead = size;
+  int trailing = 0;
+  while (lead > 0 && trailing < 3 && continues(static_cast<unsigned char>(body_bytes_[lead - 1]))) {
+    --lead;
+    ++trailing;
+  }
+  if (lead == 0) return;
+  const unsigned char b = static_cast<unsigned char>(body_bytes_[lead - 1]);
+  // Bytes of the character its lead byte announces: 110xxxxx 2, 1110xxxx 3, 11110xxx 4.
+  const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  // Not a lead byte, or a character already whole: the bytes are not valid text anyway.
+  if (length == 0 || trailing + 1 >= length) return;
+  body_bytes_.resize(lead - 1);
+  m_received = static_cast<int>(body_bytes_.size());
 }

@@ -4,9 +4,13 @@
 // Everything here runs on the main thread, in the callbacks that the pump delivers; the
 // blocking work runs on the socket's workers. The reply body has no length: it ends when
 // the server closes the connection (or fails, times out, or passes kReplyBodyLimit).
-// Every end, failed or not, goes through p_Finish, once.
+// Whatever the server does, a request ends: its head is bounded (kReplyHeadLimit, and
+// no line longer than the receive buffer), and the whole request by
+// request_deadline_ms from p_Send. Every end, failed or not, goes through p_Finish,
+// once.
 #pragma once
 
+#include <chrono>  // the whole-request deadline
 #include <string>  // the reply body's bytes
 
 #include "framework/data.h"  // c_DataBuffer
@@ -23,8 +27,17 @@ class c_HttpRequest : public Object,
   // the second.
   static constexpr int kHeadBufferSize = 4096;
   static constexpr int kReceiveBufferSize = 16384;
-  // Reply body bytes kept at most; a longer reply ends the request with what was kept.
+  // Reply body bytes kept at most; a longer reply ends the request with what was kept,
+  // cut before a character that would not fit whole.
   static constexpr int kReplyBodyLimit = 1 << 20;
+  // Reply head bytes read at most, up to and including the LF of its empty line; a
+  // longer head fails the request.
+  static constexpr int kReplyHeadLimit = 64 * 1024;
+
+  // Milliseconds from p_Send after which a request ends with what it kept, however
+  // slowly the server keeps sending; no operation waits past it. A setting of the
+  // process, 60 s by default; 0 sets no such bound.
+  static int request_deadline_ms;
 
   String m_method;
   c_Url* m_url = nullptr;
@@ -64,10 +77,19 @@ class c_HttpRequest : public Object,
   bool in_body_ = false;    // the reply's head has ended; body bytes follow
   bool finished_ = false;   // p_Finish has run; later completions are ignored
   int send_end_ = 0;        // end offset of the bytes the current send must get out
+  int head_bytes_ = 0;      // reply head bytes received before the current receive
   std::string body_bytes_;  // the reply body as received, decoded once at the end
+  // When the request must be over, set by p_Send; none without request_deadline_ms.
+  std::chrono::steady_clock::time_point deadline_{};
+  bool has_deadline_ = false;
+
+  // True, after ending the request, when the request is over or its deadline passed;
+  // every next operation is asked for only after this check.
+  bool EndedOrOverdue();
 
   void SendRange(c_DataBuffer* buffer, int offset, int end);
   void ReceiveInto(int offset);
   void ReadHead(int offset, int count);
   void KeepBody(int offset, int count);
+  void CutBodyToWholeCharacters(unsigned char first_left_out);
 };

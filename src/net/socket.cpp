@@ -8,6 +8,16 @@
 // Operations
 // ---------------------------------------------------------------------------
 
+int c_AsyncOp::WaitMs() const {
+  if (!deadline_) return 0;
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(*deadline_ - steady_clock::now()).count();
+  // Less than a millisecond left counts as none: a time-out of 0 would wait for ever.
+  if (left < 1) return -1;
+  if (io_timeout_ms_ > 0 && io_timeout_ms_ < left) return io_timeout_ms_;
+  return static_cast<int>(left);
+}
+
 c_AsyncConnectOp* c_AsyncConnectOp::m_new(QVSocket* socket, const String& host, int port,
                                           c_IOnConnectComplete* onComplete) {
   c_AsyncOp::m_new();
@@ -28,9 +38,10 @@ void c_AsyncConnectOp::mark() {
 }
 
 void c_AsyncConnectOp::p_Execute__UNSAFE__(c_Socket*) {
+  const int wait = WaitMs();
   sockaddr_in address;
-  m_connected = setsockaddr(&address, host_bytes_.data(), host_units_, m_port) &&
-                QVSocket::ConnectHandle(m_socket->handle.load(), address);
+  m_connected = wait >= 0 && setsockaddr(&address, host_bytes_.data(), host_units_, m_port) &&
+                QVSocket::ConnectHandle(m_socket->handle.load(), address, wait);
 }
 
 void c_AsyncConnectOp::p_Complete(c_Socket* source) {
@@ -68,7 +79,8 @@ void c_AsyncSendOp::mark() {
 }
 
 void c_AsyncSendOp::p_Execute__UNSAFE__(c_Socket*) {
-  m_count = m_socket->Send(m_data, m_offset, m_count);
+  const int wait = WaitMs();
+  m_count = wait < 0 ? -1 : m_socket->Send(m_data, m_offset, m_count, wait);
 }
 
 void c_AsyncSendOp::p_Complete(c_Socket* source) {
@@ -88,7 +100,8 @@ void c_AsyncReceiveOp::mark() {
 }
 
 void c_AsyncReceiveOp::p_Execute__UNSAFE__(c_Socket*) {
-  m_count = m_socket->Receive(m_data, m_offset, m_count);
+  const int wait = WaitMs();
+  m_count = wait < 0 ? -1 : m_socket->Receive(m_data, m_offset, m_count, wait);
 }
 
 void c_AsyncReceiveOp::p_Complete(c_Socket* source) {
@@ -144,7 +157,11 @@ void c_AsyncQueue::p_UpdateAsyncEvents() {
   }
   int get = m_get.load(std::memory_order_relaxed);
   while (get != m_run.load(std::memory_order_acquire)) {
+    // The worker is past this slot (run covers it) and reads it no more; clearing it lets
+    // the finished operation go, with the buffers and callback it holds. The local keeps
+    // it for the call: the collector runs only between events.
     c_AsyncOp* op = m_queue[get];
+    m_queue[get] = nullptr;
     get = (get + 1) % kSlots;
     m_get.store(get, std::memory_order_relaxed);
     op->p_Complete(m_owner);
@@ -231,20 +248,24 @@ void c_Socket::p_Start() {
 
 void c_Socket::p_ConnectAsync(const String& host, int port, c_IOnConnectComplete* onComplete) {
   if ((m_state & kOpen) == 0 || (m_state & (kConnected | kListening)) != 0) return;
-  m_readQueue->p_Enqueue((new c_AsyncConnectOp())->m_new(m_socket, host, port, onComplete));
+  Enqueue(m_readQueue, (new c_AsyncConnectOp())->m_new(m_socket, host, port, onComplete));
 }
 
 void c_Socket::p_SendAsync(c_DataBuffer* data, int offset, int count,
                            c_IOnSendComplete* onComplete) {
   if (!p_IsConnected()) return;
-  m_writeQueue->p_Enqueue((new c_AsyncSendOp())->m_new(m_socket, data, offset, count, onComplete));
+  Enqueue(m_writeQueue, (new c_AsyncSendOp())->m_new(m_socket, data, offset, count, onComplete));
 }
 
 void c_Socket::p_ReceiveAsync(c_DataBuffer* data, int offset, int count,
                               c_IOnReceiveComplete* onComplete) {
   if (!p_IsConnected()) return;
-  m_readQueue->p_Enqueue(
-      (new c_AsyncReceiveOp())->m_new(m_socket, data, offset, count, onComplete));
+  Enqueue(m_readQueue, (new c_AsyncReceiveOp())->m_new(m_socket, data, offset, count, onComplete));
+}
+
+void c_Socket::Enqueue(c_AsyncQueue* queue, c_AsyncOp* op) {
+  if (deadline_) op->LimitTo(*deadline_, QVSocket::io_timeout_ms);
+  queue->p_Enqueue(op);
 }
 
 int c_Socket::p_Close() {

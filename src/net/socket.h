@@ -13,8 +13,10 @@
 // index that covers it.
 #pragma once
 
-#include <atomic>  // the queue indexes
-#include <string>  // host text kept as bytes for the worker
+#include <atomic>    // the queue indexes
+#include <chrono>    // operation deadlines
+#include <optional>  // a socket without a deadline
+#include <string>    // host text kept as bytes for the worker
 
 #include "framework/data.h"  // c_DataBuffer
 #include "host/socket.h"     // QVSocket, setsockaddr
@@ -22,6 +24,9 @@
 #include "net/async_event.h"
 
 class c_AsyncQueue;
+
+// A point in time by which an operation must be over (monotonic clock).
+using AsyncDeadline = std::chrono::steady_clock::time_point;
 
 // ---------------------------------------------------------------------------
 // Operations
@@ -38,6 +43,22 @@ class c_AsyncOp : public Object {
   // Records the result of an operation that never ran (its worker could not be started):
   // a connect that failed, a send or receive that reported -1. Main thread.
   virtual void Abandon() = 0;
+
+  // Bounds the operation's blocking call by `deadline` as well as by the socket's own
+  // time-out; set on the main thread before the operation is enqueued.
+  void LimitTo(AsyncDeadline deadline, int io_timeout_ms) {
+    deadline_ = deadline;
+    io_timeout_ms_ = io_timeout_ms;
+  }
+
+ protected:
+  // Milliseconds the blocking call may wait (worker thread): 0 when only the socket's own
+  // time-out bounds it, -1 when the deadline has passed and the call must not be made.
+  int WaitMs() const;
+
+ private:
+  std::optional<AsyncDeadline> deadline_;
+  int io_timeout_ms_ = 0;
 };
 
 class c_AsyncConnectOp : public c_AsyncOp {
@@ -109,7 +130,7 @@ class c_AsyncQueue : public c_Thread, public virtual c_IAsyncEventSource {
   static constexpr int kSlots = 256;
 
   c_Socket* m_owner = nullptr;
-  Array<c_AsyncOp*> m_queue;  // the ring; a slot keeps its operation until reused
+  Array<c_AsyncOp*> m_queue;  // the ring; a slot is cleared once its completion is told
   std::atomic<int> m_put{0};  // next free slot; main thread only
   std::atomic<int> m_get{0};  // next operation to complete; main thread only
   std::atomic<int> m_run{0};  // next operation to execute; the worker only
@@ -123,7 +144,9 @@ class c_AsyncQueue : public c_Thread, public virtual c_IAsyncEventSource {
   void p_Enqueue(c_AsyncOp* op);
   // The worker body: executes operations until run reaches put.
   void Run__UNSAFE__() override;
-  // Restarts a worker that ended just as work was added, then completes what ran.
+  // Restarts a worker that ended just as work was added, then completes what ran and
+  // clears each completed slot, so a finished operation (and what its callback holds)
+  // can be collected.
   void p_UpdateAsyncEvents() override;
 
   // True when no worker runs and nothing waits to execute; then no thread touches the
@@ -178,7 +201,15 @@ class c_Socket : public Object, public virtual c_IAsyncEventSource {
   void p_OnConnectComplete2() { m_state |= kConnectedBit | kConnected; }
   void p_UpdateAsyncEvents() override;
 
+  // Every operation enqueued from now on must be over by `deadline`: its blocking call
+  // waits no longer than the time left (nor than the host socket's own time-out), and
+  // fails at once when none is left.
+  void LimitTo(AsyncDeadline deadline) { deadline_ = deadline; }
+
  private:
+  std::optional<AsyncDeadline> deadline_;
+  // Enqueues an operation on a queue, bounded by the deadline when there is one.
+  void Enqueue(c_AsyncQueue* queue, c_AsyncOp* op);
   // A handle shut down by p_Close while a worker may still use it; it is closed once both
   // queues are idle, so no worker ever calls into a descriptor number that the process
   // may already have reused. -1 when none.

@@ -117,10 +117,12 @@ const char* const kScoreKeywordVariable = "PELLORY_SCORE_KEYWORD";
 const char* const kDefaultScoreKeyword =
     "Crates Rest On Pads When The Shove Lands Just Right Today.";
 
-String ScoreKeywordSetting() {
+std::optional<String> ScoreKeywordSettingText() {
   const char* value = std::getenv(kScoreKeywordVariable);
-  if (value != nullptr && value[0] != '\0') {
-    if (auto decoded = String::FromUtf8(value)) return *decoded;
-  }
-  return String(kDefaultScoreKeyword);
+  if (value == nullptr || value[0] == '\0') return String(kDefaultScoreKeyword);
+  return String::FromUtf8(value);
+}
+
+String ScoreKeywordSetting() {
+  return ScoreKeywordSettingText().value_or(String(kDefaultScoreKeyword));
 }

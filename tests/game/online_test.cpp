@@ -4,10 +4,12 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "game_fixture.h"
 #include "net/http.h"
 #include "support/loopback_server.h"
+#include "toolkit/scrambler.h"
 
 namespace {
 
@@ -154,6 +156,94 @@ TEST_F(OnlineTest, ReservedCharactersTravelAsTokens) {
   EXPECT_EQ(Head(server.requests()[0]),
             "/S?Score=a*!U!*b*!J!*c*!A!**!B!**!C!**!D!**!E!**!F!**!G!**!H!**!I!**!K!**!L!**!M!*"
             "*!P!**!Q!**!R!**!S!**!T!**!N!*");
+}
+
+// The upload's payload on its own terms: for fixed saved states, the text before the
+// scramble must be the layout written out below (user id, name, pad4 of game number,
+// version and mode, the six totals in their order, "KESP"), and one state with a fixed
+// keyword must travel as one known scrambled, escaped text.
+struct UploadState {
+  int id_a, id_b;
+  const char* name;
+  int version;
+  int scores[6];  // KESP_Score[20], [30], [21], [50], [22], [70]
+};
+
+const UploadState kAnn = {20261212, 90504123, "Ann", 1, {407, 31, 9, 12345678, -5, 70}};
+
+class UploadPayloadTest : public OnlineTest {
+ protected:
+  static void Apply(const UploadState& state) {
+    KESP_UserIDA = state.id_a;
+    KESP_UserIDB = state.id_b;
+    SetName(state.name);
+    KESP_GameVersion = state.version;
+    const int slots[6] = {20, 30, 21, 50, 22, 70};
+    for (int k = 0; k < 6; ++k) KESP_Score[slots[k]] = state.scores[k];
+  }
+
+  // Sends one upload and returns the Score= text of the request the server read.
+  std::string Upload(LoopbackServer& server, int mode) {
+    const std::size_t before = server.requests().size();
+    KESP_CanSend = 1;
+    game->p_SendScores(mode);
+    EXPECT_TRUE(
+        UpdateUntil([&] { return server.requests().size() > before && KESP_CanSend == 1; }));
+    if (server.requests().size() <= before) return "";
+    const std::string head = Head(server.requests().back());
+    const std::string prefix = "/Scores.php?Game=0516&Score=";
+    EXPECT_EQ(head.substr(0, prefix.size()), prefix);
+    return head.substr(prefix.size());
+  }
+};
+
+TEST_F(UploadPayloadTest, PlainPayloadFollowsTheLayout) {
+  struct Case {
+    const char* what;
+    UploadState state;
+    int mode;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"six totals, each in its place", kAnn, 0,
+       "20261212090504123{Ann          {0516{0001{0000{407{31{9{12345678{-5{70{KESP{"},
+      {"short ids padded, long name and version cut",
+       {7, 123, "Bo Q. Smithsonian", 12345, {0, 0, 0, 0, 0, 0}},
+       0,
+       "00000007000000123{Bo Q. Smithso{0516{2345{0000{0{0{0{0{0{0{KESP{"},
+      {"a mode other than 0 sends no totals", kAnn, 2,
+       "20261212090504123{Ann          {0516{0001{0002{KESP{"},
+  };
+  LoopbackServer server([](LoopbackServer& s, int fd) { s.ReadHead(fd); }, 3);
+  game->m_scoreHost = String(("127.0.0.1:" + std::to_string(server.port())).c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Apply(c.state);
+    // A table of zeros makes the scramble the identity on the payload's characters, so
+    // the query carries the plain text with only "{" and the space escaped.
+    for (int i = 0; i < 64; ++i) KESP_Scramble[i] = 0;
+    std::string sent = Upload(server, c.mode);
+    for (const auto& [token, plain] : {std::pair<std::string, std::string>{"*!J!*", "{"},
+                                       std::pair<std::string, std::string>{"*!U!*", " "}}) {
+      for (std::size_t at; (at = sent.find(token)) != std::string::npos;) {
+        sent.replace(at, token.size(), plain);
+      }
+    }
+    EXPECT_EQ(sent, c.payload);
+  }
+}
+
+TEST_F(UploadPayloadTest, KnownScrambledTextForAFixedKeyword) {
+  LoopbackServer server([](LoopbackServer& s, int fd) { s.ReadHead(fd); });
+  game->m_scoreHost = String(("127.0.0.1:" + std::to_string(server.port())).c_str());
+  qv_kesp_SetKeyword(String("Pellory Test Keyword."));
+  ASSERT_EQ(KESP_GameNum, 516);
+  Apply(kAnn);
+  // The payload of the first case above, scrambled with that keyword and game 516 and
+  // its reserved characters written as tokens; worked out apart from the game's code.
+  EXPECT_EQ(Upload(server, 0),
+            "*!I!*B2*!P!*ogeiC:.25m]fnZ*!S!*HfYTW[co*!C!**!Q!*03Di*!F!*t*!P!**!R!*Xm*7Xcs*!F!*"
+            "HT.S*!R!*uEj*!P!*qY*!T!*_5*!D!*3UBReYO(3*!H!*m@rnh6");
 }
 
 }  // namespace

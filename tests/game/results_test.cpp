@@ -2,8 +2,10 @@
 // last five, totals, the play counter and the save.
 #include <climits>
 #include <filesystem>
+#include <string>
 
 #include "game_fixture.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -136,6 +138,49 @@ TEST_F(ResultsTest, TotalsCounterModeLatchesAndSave) {
   EXPECT_EQ(mdis[49], 1);
   // Saved also when nothing ranked and no upload is due.
   EXPECT_TRUE(std::filesystem::exists(".velmostate"));
+}
+
+// Which plays send an upload on the way back: the 1st, 6th, 11th ... play of the run's
+// counter, a new best for the round and a levels total that rose; no other play.
+TEST_F(ResultsTest, UploadsGoOnlyOnTheDuePlays) {
+  LoopbackServer server([](LoopbackServer&, int) {}, 16);
+  game->m_scoreHost = String(("127.0.0.1:" + std::to_string(server.port())).c_str());
+  for (int i = 0; i < 13; ++i) KESP_Username[i] = i < 3 ? "Ann"[i] - 32 : 0;
+  KESP_Set[5] = 0;
+  struct Play {
+    const char* what;
+    float result;
+    void (*before)();  // a change to the saved tables before the play, or null
+    bool sends;
+  };
+  const Play plays[] = {
+      {"1st play, nothing done", 0, nullptr, true},
+      {"2nd, nothing holds", 0, nullptr, false},
+      {"3rd, nothing holds", 0, nullptr, false},
+      {"4th, a new best that raises the total", 2, nullptr, true},
+      {"5th, ranked second only", 1, nullptr, false},
+      {"6th play", 0, nullptr, true},
+      {"7th, equal to the best", 2, nullptr, false},
+      {"8th, a new best below a stale higher total", 3, [] { KESP_Score[20] = 100; }, true},
+      {"9th, another round's best raises the total", 0, [] { KESP_Score[40] = 4; }, true},
+      {"10th, nothing holds", 0, nullptr, false},
+      {"11th play", 0, nullptr, true},
+      {"12th, nothing holds", 0, nullptr, false},
+  };
+  for (const Play& p : plays) {
+    SCOPED_TRACE(p.what);
+    if (p.before != nullptr) p.before();
+    // As the round's start records them.
+    for (int k = 0; k < 5; ++k) game->m_bestAtStart[k] = KESP_Score[kBlock + k];
+    plr[50] = p.result;
+    plr[52] = 0;
+    KESP_GameMode = 1;
+    KESP_CanSend = 1;  // the previous upload has ended
+    const c_HttpRequest* previous = game->m_httpRequest;
+    game->p_GotoMenu();
+    EXPECT_EQ(game->m_httpRequest != previous, p.sends);
+    EXPECT_EQ(KESP_CanSend, p.sends ? 0 : 1);
+  }
 }
 
 // A saved state may hold any int in the blocks and in the play counter: the totals and

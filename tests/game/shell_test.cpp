@@ -1,8 +1,10 @@
 // The game shell: start-up settings, the loading screen's length and hand-over to the
 // title, and the mode dispatch around overlays.
 #include <cstdlib>
+#include <string>
 
 #include "game_fixture.h"
+#include "support/loopback_server.h"
 #include "toolkit/saved_state.h"
 
 namespace {
@@ -32,6 +34,27 @@ TEST_F(ShellTest, ScoreKeywordComesFromTheDeployment) {
   Start();
   unsetenv("PELLORY_SCORE_KEYWORD");
   EXPECT_EQ(KESP_Keyword, String("A Deployment Keyword."));
+}
+
+// A keyword that is not UTF-8 text (here Latin-1) is reported once at start, and no
+// upload goes in that run, even for a named player and a forced send.
+TEST_F(ShellTest, ScoreKeywordThatIsNotTextTurnsUploadsOff) {
+  LoopbackServer server([](LoopbackServer& s, int fd) { s.ReadHead(fd); });
+  setenv("PELLORY_SCORE_KEYWORD", "Caf\xE9 Keyword.", 1);
+  testing::internal::CaptureStderr();
+  Start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PELLORY_SCORE_KEYWORD");
+  EXPECT_EQ(err,
+            "pellory: PELLORY_SCORE_KEYWORD is not UTF-8 text; no scores are sent in this run\n");
+
+  game->m_scoreHost = String(("127.0.0.1:" + std::to_string(server.port())).c_str());
+  for (int i = 0; i < 13; ++i) KESP_Username[i] = i < 3 ? "Ann"[i] - 32 : 0;
+  game->p_SendScores(0);
+  KESP_ForceSend = 1;
+  Update();
+  EXPECT_EQ(game->m_httpRequest, nullptr);
+  EXPECT_EQ(KESP_CanSend, 1);
 }
 
 TEST_F(ShellTest, RoundPickerStartsAtTheSavedRoundOrAtZero) {

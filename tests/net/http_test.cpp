@@ -2,7 +2,9 @@
 // may cut them, bad heads, refused and stalled servers, and the bounds on what it keeps.
 #include <sys/socket.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "net_fixture.h"
 #include "support/loopback_server.h"
@@ -25,6 +27,9 @@ TEST_F(HttpTest, RepliesAsTheServerCutsThem) {
     std::string response;  // UTF-8
   };
   const std::string utf8_body = "N\xC3\xBCrnberg \xE2\x82\xAC";  // Nürnberg €
+  // Header lines of 1000 bytes up to 60000 bytes: a head near, but within, its bound.
+  std::string long_head;
+  while (long_head.size() < 60000) long_head += "X-Pad: " + std::string(991, 'p') + "\r\n";
   const Case cases[] = {
       {"normal", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nabc", 0, 200, "abc"},
       {"one byte per packet", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nabc", 1, 200, "abc"},
@@ -39,6 +44,7 @@ TEST_F(HttpTest, RepliesAsTheServerCutsThem) {
       {"close during the head", "HTTP/1.0 200 OK\r\nServer", 0, -1, ""},
       {"head line longer than the buffer",
        "HTTP/1.0 200 OK\r\nX: " + std::string(20000, 'x') + "\r\n\r\nabc", 0, -1, ""},
+      {"long head within its bound", "HTTP/1.0 200 OK\r\n" + long_head + "\r\nabc", 0, 200, "abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +136,169 @@ TEST_F(HttpTest, FloodIsCutAtTheBound) {
   EXPECT_EQ(recorder->status, 200);
   EXPECT_EQ(recorder->response.Length(), c_HttpRequest::kReplyBodyLimit);
   EXPECT_EQ(recorder->last->m_received, c_HttpRequest::kReplyBodyLimit);
+}
+
+// Servers that keep a request alive by sending: each request still ends by itself, long
+// before the stream socket's 30 s time-out, and fails.
+TEST_F(HttpTest, HeadsWithoutEndFailTheRequest) {
+  struct Case {
+    const char* name;
+    std::function<void(LoopbackServer&, int)> serve;
+  };
+  const Case cases[] = {
+      {"header lines without end",
+       [](LoopbackServer& s, int fd) {
+         s.ReadHead(fd);
+         LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n");
+         // 4 KiB of lines a millisecond until the client hangs up or the server stops.
+         std::string block;
+         while (block.size() < 4096) block += "X-More: " + std::string(54, 'h') + "\r\n";
+         while (!s.stopping() && LoopbackServer::SendAll(fd, block)) {
+           std::this_thread::sleep_for(1ms);
+         }
+       }},
+      {"a head line that fills the receive buffer, then silence",
+       [](LoopbackServer& s, int fd) {
+         s.ReadHead(fd);
+         LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n" + std::string(16384, 'x'));
+         s.Stall();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder->calls = 0;
+    LoopbackServer server(c.serve);
+    ASSERT_TRUE(Get(Url(server.port()), 10s)) << "the request never ended";
+    EXPECT_EQ(recorder->status, -1);
+    EXPECT_EQ(recorder->response.ToUtf8(), "");
+    EXPECT_LT(recorder->last->m_socket->m_socket->handle, 0) << "the connection stays open";
+    PumpUntil([] { return false; }, 20ms);
+    EXPECT_EQ(recorder->calls, 1);
+  }
+}
+
+// A request ends at its whole-request deadline with what it kept, however the server
+// keeps it waiting: a body that drips, or one that stops while the socket's own
+// time-out (30 s) is far away.
+TEST_F(HttpTest, WholeRequestDeadlineEndsSlowReplies) {
+  c_HttpRequest::request_deadline_ms = 1500;
+  struct Case {
+    const char* name;
+    std::function<void(LoopbackServer&, int)> serve;
+    std::string body;  // the body the server sends, in all
+    bool whole;        // all of it comes well before the deadline
+  };
+  const std::string drip = "dripping slowly one byte per second";
+  const Case cases[] = {
+      {"one body byte per second",
+       [&](LoopbackServer& s, int fd) {
+         s.ReadHead(fd);
+         LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+         for (char c : drip) {
+           if (s.stopping() || !LoopbackServer::SendAll(fd, std::string(1, c))) break;
+           for (int i = 0; i < 100 && !s.stopping(); ++i) std::this_thread::sleep_for(10ms);
+         }
+       },
+       drip, false},
+      {"a body that stops",
+       [](LoopbackServer& s, int fd) {
+         s.ReadHead(fd);
+         LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\npartial");
+         s.Stall();
+       },
+       "partial", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder->calls = 0;
+    LoopbackServer server(c.serve);
+    ASSERT_TRUE(Get(Url(server.port()), 10s)) << "the request outlived its deadline";
+    EXPECT_EQ(recorder->calls, 1);
+    EXPECT_EQ(recorder->status, 200);
+    // What came before the deadline is kept.
+    const std::string response = recorder->response.ToUtf8();
+    EXPECT_FALSE(response.empty());
+    EXPECT_EQ(response, c.body.substr(0, response.size()));
+    if (c.whole) {
+      EXPECT_EQ(response, c.body);
+    }
+    EXPECT_LT(recorder->last->m_socket->m_socket->handle, 0) << "the connection stays open";
+  }
+}
+
+// A body cut at the bound inside a multi-byte character keeps the characters before it
+// and still decodes as text.
+TEST_F(HttpTest, BodyBoundCutsBeforeASplitCharacter) {
+  struct Case {
+    const char* name;
+    std::string character;  // UTF-8
+    int kept_bytes;         // of the character, inside the bound
+  };
+  const Case cases[] = {
+      {"euro sign, two of three bytes kept", "\xE2\x82\xAC", 2},
+      {"euro sign, one of three bytes kept", "\xE2\x82\xAC", 1},
+      {"u umlaut, one of two bytes kept", "\xC3\xBC", 1},
+  };
+  const std::string start = "N\xC3\xBCrnberg ";  // Nürnberg: the body is not plain ASCII
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder->calls = 0;
+    const std::size_t before = c_HttpRequest::kReplyBodyLimit - c.kept_bytes;
+    std::string body = start + std::string(before - start.size(), 'a');
+    const std::string expected = body;
+    body += c.character + "tail";
+    LoopbackServer server([&](LoopbackServer& s, int fd) {
+      s.ReadHead(fd);
+      LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n" + body);
+    });
+    ASSERT_TRUE(Get(Url(server.port())));
+    EXPECT_EQ(recorder->status, 200);
+    EXPECT_TRUE(recorder->response.ToUtf8() == expected)
+        << "kept " << recorder->response.Length() << " units, starting "
+        << recorder->response.ToUtf8().substr(0, 12);
+  }
+}
+
+// Every finished request, with its buffers, can be collected: N requests in a row keep
+// no more collected bytes than one, apart from the sockets, which stay registered.
+TEST_F(HttpTest, FinishedRequestsAreReleased) {
+  constexpr int kRequests = 9;
+  LoopbackServer server(
+      [](LoopbackServer& s, int fd) {
+        s.ReadHead(fd);
+        LoopbackServer::SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nok");
+      },
+      kRequests);
+  // Bytes that stay by design: each registered socket with its host socket, its two
+  // queues and their rings, and the array of the registered sources.
+  const auto registered_bytes = [] {
+    int32_t bytes = static_cast<int32_t>(qv_asyncevent__sources->m_data.GetRep()->gc_size());
+    for (int i = 0; i < qv_asyncevent__sources->p_Length2(); ++i) {
+      auto* socket = dynamic_cast<c_Socket*>(qv_asyncevent__sources->p_Get(i));
+      bytes += static_cast<int32_t>(socket->gc_size() + socket->m_socket->gc_size());
+      for (c_AsyncQueue* queue : {socket->m_readQueue, socket->m_writeQueue}) {
+        bytes += static_cast<int32_t>(queue->gc_size() + queue->m_queue.GetRep()->gc_size());
+      }
+    }
+    return bytes;
+  };
+  // Collected bytes alive after full collections, less the registered sockets'.
+  const auto live_bytes = [&] {
+    PumpUntil([] { return network_idle(); });
+    qv_asyncevent_UpdateAsyncEvents();
+    gc_collect_all();
+    gc_collect_all();
+    return gc_alloced_bytes - registered_bytes();
+  };
+  std::vector<int32_t> live;
+  for (int i = 0; i < kRequests; ++i) {
+    recorder->calls = 0;
+    ASSERT_TRUE(Get(Url(server.port())));
+    ASSERT_EQ(recorder->response.ToUtf8(), "ok");
+    live.push_back(live_bytes());
+  }
+  // The last request stays reachable from the recorder; nothing else of any request does.
+  for (int i = 1; i < kRequests; ++i) EXPECT_EQ(live[i], live[0]) << "after request " << i + 1;
 }
 
 TEST_F(HttpTest, HeadThatDoesNotFitIsNeverSent) {

@@ -51,6 +51,7 @@ class NetTest : public ::testing::Test {
     EXPECT_TRUE(close_network()) << "a worker outlived its socket";
     gc_reset_heap();
     QVSocket::io_timeout_ms = 30000;
+    c_HttpRequest::request_deadline_ms = 60000;
   }
 
   // Pumps until `done` holds or `bound` passes; false on the bound.

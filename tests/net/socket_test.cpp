@@ -188,6 +188,9 @@ TEST_F(SocketTest, CloseWakesABlockedWorkerAndClosesTheHandleOnlyOnceIdle) {
   const int handle = socket->m_socket->handle;
   socket->p_Close();
   EXPECT_FALSE(socket->p_IsOpen());
+  // The worker was inside its receive: its descriptor stays open (its number cannot be
+  // given to another file) until a pump finds the queue idle.
+  EXPECT_NE(fcntl(handle, F_GETFD), -1) << "closed while a worker may still use it";
   // The worker returns at once, long before the 30 s deadline, and only then is the
   // descriptor closed.
   ASSERT_TRUE(PumpUntil([] { return !events->received.empty(); }, 5s));
