@@ -117,8 +117,10 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   if (sqlite3_db_readonly(db, "main") == 1) return fail(db, "is read-only");
 
   // WAL: readers never wait for the writer, and a commit needs no sync of the main file.
-  // NORMAL synchronous keeps every commit through a crash of this program; a power loss
-  // may drop the last few uploads, which the next upload of each player restores.
+  // NORMAL synchronous keeps every commit through a crash of this program, but syncs the
+  // log only at a checkpoint: a power loss may drop the uploads since the last one (the
+  // checkpoint thread runs within kCheckpointIntervalMs of a write), which the next
+  // upload of each player restores.
   int64_t ignored = 0;
   char* message = nullptr;
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, &message) != SQLITE_OK ||
@@ -176,20 +178,40 @@ bool SqliteScoreStore::StartCheckpoints(const std::string& path, std::string* er
     return false;
   }
   sqlite3_busy_timeout(checkpoint_db_, kStoreBusyTimeoutMs);
+  // A connection opens the write-ahead log only when it first reads; until then a
+  // checkpoint through it finds no log, copies nothing and still returns OK.
+  int64_t ignored = 0;
+  if (!QueryInt(checkpoint_db_, "PRAGMA user_version", &ignored)) {
+    *error = "cannot read through a second connection: " + SqliteMessage(checkpoint_db_);
+    return false;
+  }
   checkpointer_ = std::thread([this] { RunCheckpoints(); });
   return true;
 }
 
 int SqliteScoreStore::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
-  static_cast<SqliteScoreStore*>(self)->wal_frames_ = frames;
+  auto* store = static_cast<SqliteScoreStore*>(self);
+  store->wal_frames_ = frames;
+  // A restarted log counts from zero again.
+  if (frames < store->nudged_frames_) store->nudged_frames_ = 0;
+  if (frames - store->nudged_frames_ >= kCheckpointStepFrames) {
+    store->nudged_frames_ = frames;
+    {
+      std::lock_guard<std::mutex> lock(store->checkpoint_mutex_);
+      store->checkpoint_due_ = true;
+    }
+    store->checkpoint_signal_.notify_one();
+  }
   return SQLITE_OK;
 }
 
 void SqliteScoreStore::RunCheckpoints() {
-  std::unique_lock<std::mutex> lock(stop_mutex_);
+  std::unique_lock<std::mutex> lock(checkpoint_mutex_);
   while (!stopping_) {
-    stop_signal_.wait_for(lock, std::chrono::milliseconds(kCheckpointIntervalMs));
+    checkpoint_signal_.wait_for(lock, std::chrono::milliseconds(kCheckpointIntervalMs),
+                                [this] { return stopping_ || checkpoint_due_; });
     if (stopping_) break;
+    checkpoint_due_ = false;
     lock.unlock();
     // Passive: copies what it can without waiting for or blocking the writer.
     sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -200,10 +222,10 @@ void SqliteScoreStore::RunCheckpoints() {
 SqliteScoreStore::~SqliteScoreStore() {
   if (checkpointer_.joinable()) {
     {
-      std::lock_guard<std::mutex> lock(stop_mutex_);
+      std::lock_guard<std::mutex> lock(checkpoint_mutex_);
       stopping_ = true;
     }
-    stop_signal_.notify_all();
+    checkpoint_signal_.notify_all();
     checkpointer_.join();
   }
   sqlite3_close_v2(checkpoint_db_);

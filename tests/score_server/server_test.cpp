@@ -337,6 +337,44 @@ TEST_F(ScoreServerTest, RestartKeepsEveryScore) {
   EXPECT_EQ(BoardNames(ReplyFields(tie.body), 0)[1], "Tie          ");
 }
 
+// Players in the main database file alone, as a copy without its write-ahead log sees
+// them; -1 while the file does not hold the table yet.
+int PlayersInMainFile(const std::string& db_path, const std::string& copy_dir) {
+  std::filesystem::remove_all(copy_dir);
+  std::filesystem::create_directories(copy_dir);
+  const std::string copy = copy_dir + "/main-only.db";
+  std::filesystem::copy_file(db_path, copy);
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM players", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+TEST_F(ScoreServerTest, MainFileCatchesUpSoonAfterABurstOfUploads) {
+  constexpr int kPlayers = 300;
+  for (int n = 1; n <= kPlayers; ++n) {
+    ASSERT_EQ(Upload(Player(n, "Burst", n % 500, 0)).status, 200);
+  }
+  // The server stays up and idle: only its own checkpoints can bring the uploads from
+  // the log into the main file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int seen = -1;
+  while ((seen = PlayersInMainFile(db_path_, dir_ + "/copy")) != kPlayers &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(seen, kPlayers);
+  EXPECT_EQ(StoredPlayers(), kPlayers);
+}
+
 TEST_F(ScoreServerTest, UploadWaitsForAnotherWriterInsteadOfFailing) {
   // Another connection (as a second process would) holds the write lock for a while.
   sqlite3* other = nullptr;
