@@ -58,6 +58,40 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t* value) {
   return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
+// The columns of `table` in `db`, one "name type notnull pk" line each in their order;
+// empty when there is no such table or the schema cannot be read.
+std::string TableShape(sqlite3* db, const char* table) {
+  std::string shape;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", -1,
+                         &stmt, nullptr) != SQLITE_OK) {
+    return shape;
+  }
+  sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int column = 0; column < 4; ++column) {
+      const unsigned char* text = sqlite3_column_text(stmt, column);
+      shape += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      shape += column < 3 ? ' ' : '\n';
+    }
+  }
+  sqlite3_finalize(stmt);
+  return shape;
+}
+
+// True when `db` holds this program's table with exactly the columns it creates. Only
+// reads `db`: the reference is built in memory from the same schema text.
+bool HasOwnSchema(sqlite3* db) {
+  sqlite3* reference = nullptr;
+  std::string expected;
+  if (sqlite3_open(":memory:", &reference) == SQLITE_OK &&
+      sqlite3_exec(reference, kSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    expected = TableShape(reference, "players");
+  }
+  sqlite3_close(reference);
+  return !expected.empty() && TableShape(db, "players") == expected;
+}
+
 // Resets a statement when the scope ends, whatever path leaves it.
 struct StatementReset {
   sqlite3_stmt* stmt;
@@ -95,8 +129,8 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
 
-  // Reading the header is the first access: a file that is not a database fails here,
-  // before anything is written to it.
+  // Reading the header is the first access: a file that is not a database fails here.
+  // Nothing is written to the file until it is known to be empty or this program's own.
   int64_t version = 0;
   if (!QueryInt(db, "PRAGMA user_version", &version)) {
     const int code = sqlite3_errcode(db) & 0xFF;
@@ -109,11 +143,14 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   if (!QueryInt(db, "SELECT count(*) FROM sqlite_schema", &tables)) {
     return fail(db, "cannot read: " + SqliteMessage(db));
   }
-  if (version > kStoreSchemaVersion) {
+  if (version > kStoreSchemaVersion && !TableShape(db, "players").empty()) {
     return fail(db,
                 "was written by a newer pellory-scores (schema " + std::to_string(version) + ")");
   }
-  if (version == 0 && tables != 0) return fail(db, "is a database of something else");
+  const bool fresh = version == 0 && tables == 0;
+  if (!fresh && (version != kStoreSchemaVersion || !HasOwnSchema(db))) {
+    return fail(db, "is a database of something else");
+  }
   if (sqlite3_db_readonly(db, "main") == 1) return fail(db, "is read-only");
 
   // WAL: readers never wait for the writer, and a commit needs no sync of the main file.
@@ -130,7 +167,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
     if ((sqlite3_errcode(db) & 0xFF) == SQLITE_READONLY) return fail(db, "is read-only");
     return fail(db, "cannot write: " + what);
   }
-  if (version == 0) {
+  if (fresh) {
     const std::string schema = std::string("BEGIN IMMEDIATE;") + kSchemaSql + "COMMIT;";
     if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       std::string what = message != nullptr ? message : SqliteMessage(db);

@@ -169,6 +169,15 @@ TEST_F(ProgramTest, PortInUseIsOneLineAndStatusTwo) {
   close(fd);
 }
 
+// A SQLite file made by another program with `sql`, closed cleanly.
+void MakeDatabase(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  chmod(path.c_str(), 0644);
+}
+
 TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   // A store left by a real run, made read-only afterwards.
   const std::string kept = dir_ + "/kept.db";
@@ -181,35 +190,49 @@ TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   chmod(kept.c_str(), 0444);
   const std::string text = dir_ + "/notes.txt";
   std::ofstream(text) << std::string(4096, 'x') << "\nnot a database\n";
-  const std::string other = dir_ + "/other.db";
-  {
-    sqlite3* db = nullptr;
-    sqlite3_open(other.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);", nullptr, nullptr,
-                 nullptr);
-    sqlite3_close(db);
-  }
   chmod(text.c_str(), 0644);
-  chmod(other.c_str(), 0644);
+  // Databases of other programs, whatever their schema version says, writable by the
+  // server: only its own checks keep it from changing them.
+  struct Foreign {
+    const char* name;
+    const char* sql;
+  } foreign[] = {
+      {"version-0.db", "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"},
+      {"version-1.db", "CREATE TABLE mine (x); PRAGMA user_version = 1;"},
+      {"version-2.db", "CREATE TABLE mine (x); PRAGMA user_version = 2;"},
+      {"players-of-another-kind.db",
+       "CREATE TABLE players (game, user_id, name, score); PRAGMA user_version = 1;"},
+      {"wal-version-1.db",
+       "PRAGMA journal_mode = WAL; CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"
+       "PRAGMA user_version = 1;"},
+  };
 
   struct Case {
     std::string path;
     const char* says;
-  } cases[] = {
-      {text, "is not a database"},
-      {other, "is a database of something else"},
-      {kept, "is read-only"},
+    bool as_nobody;  // so that the file's permissions apply when the test runs as root
   };
+  std::vector<Case> cases = {
+      {text, "is not a database", false},
+      {kept, "is read-only", true},
+  };
+  for (const Foreign& f : foreign) {
+    const std::string path = dir_ + "/" + f.name;
+    MakeDatabase(path, f.sql);
+    cases.push_back({path, "is a database of something else", false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::string before = ReadFile(c.path);
-    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, true);
+    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, c.as_nobody);
     const int status = WaitProgram(child);
     if (status == kCannotDropPrivileges) GTEST_SKIP() << "root here cannot become nobody";
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Lines(child.err), 1) << child.err;
     EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
-    EXPECT_EQ(ReadFile(c.path), before);
+    EXPECT_TRUE(ReadFile(c.path) == before) << "the file was changed";
+    EXPECT_FALSE(std::filesystem::exists(c.path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(c.path + "-shm"));
   }
 }
 
