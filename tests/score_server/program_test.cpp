@@ -31,23 +31,45 @@ struct Child {
   std::string out;
 };
 
-// Starts the server with `args`; `as_nobody` drops to the unprivileged user first when
-// the test runs as root, so file permissions apply to it.
-Child StartProgram(const std::vector<std::string>& args, bool as_nobody = false) {
+// How the child runs.
+struct Launch {
+  // The program file. A run as nobody needs one that nobody can reach (see
+  // ProgramTest::ReachableProgram): the checkout may sit in a folder only its owner enters.
+  std::string program = PELLORY_SCORES_PROGRAM;
+  // Drop to the unprivileged user first when the test runs as root, so file permissions
+  // apply to the server.
+  bool as_nobody = false;
+  // Extra environment entries, "NAME=value".
+  std::vector<std::string> env;
+};
+
+// Starts the server with `args`.
+Child StartProgram(const std::vector<std::string>& args, const Launch& launch = {}) {
   int err_pipe[2], out_pipe[2];
   Child child;
   if (pipe2(err_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) return child;
+  // Built before the fork: the child only duplicates descriptors and executes.
+  std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const bool replaced = std::any_of(launch.env.begin(), launch.env.end(), [&](const auto& x) {
+      return entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1);
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const std::string& e : launch.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   child.pid = fork();
   if (child.pid == 0) {
     dup2(err_pipe[1], 2);
     dup2(out_pipe[1], 1);
-    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (launch.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(kCannotDropPrivileges);
     }
-    std::vector<char*> argv{const_cast<char*>(PELLORY_SCORES_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(err_pipe[1]);
@@ -123,6 +145,18 @@ class ProgramTest : public ::testing::Test {
     chmod(dir_.c_str(), 0755);  // reachable for the unprivileged run
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A copy of the program in this test's own folder, which anyone may enter and read:
+  // the unprivileged user cannot always reach the built one (a checkout in a folder of
+  // mode 0700, such as root's home).
+  std::string ReachableProgram() {
+    const std::string copy = dir_ + "/pellory-scores";
+    std::filesystem::copy_file(PELLORY_SCORES_PROGRAM, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }
+
   std::string dir_;
 };
 
@@ -224,7 +258,9 @@ TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::string before = ReadFile(c.path);
-    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, c.as_nobody);
+    Launch launch;
+    if (c.as_nobody) launch = {ReachableProgram(), true, {}};
+    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, launch);
     const int status = WaitProgram(child);
     if (status == kCannotDropPrivileges) GTEST_SKIP() << "root here cannot become nobody";
     EXPECT_EQ(status, 1);
