@@ -3,12 +3,13 @@
 //   pellory-scores [--listen ADDR:PORT] [--db FILE]
 //
 // Answers the game's score uploads from a SQLite store (see --help). Exit status: 0 after
-// SIGINT or SIGTERM, 1 when the store cannot be used, 2 for a bad command line or an
-// address it cannot listen on.
+// SIGINT or SIGTERM, 1 when the store cannot be used, 2 for a bad command line, a keyword
+// setting that is not UTF-8 or an address it cannot listen on.
 #include <pthread.h>  // pthread_sigmask: the signals wait for the main thread
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  // A keyword that is not UTF-8 cannot be the games' own: with the built-in one in its
+  // place every upload would be refused with no clue why.
+  const char* keyword_setting = std::getenv(kScoreKeywordVariable);
+  if (keyword_setting != nullptr && keyword_setting[0] != '\0' &&
+      !String::FromUtf8(keyword_setting)) {
+    LogLine(std::string("pellory-scores: ") + kScoreKeywordVariable + " is not UTF-8 text");
+    return kExitUsage;
+  }
 
   std::unique_ptr<SqliteScoreStore> store = SqliteScoreStore::Open(options->store, &error);
   if (!store) {

@@ -185,6 +185,18 @@ TEST_F(ProgramTest, HelpAndBadCommandLines) {
   }
 }
 
+TEST_F(ProgramTest, KeywordThatIsNotUtf8IsOneLineAndStatusTwo) {
+  const std::string db = dir_ + "/scores.db";
+  Child child =
+      StartProgram({"--listen", "127.0.0.1:0", "--db", db},
+                   {PELLORY_SCORES_PROGRAM, false, {"PELLORY_SCORE_KEYWORD=Caf\xe9 key"}});
+  EXPECT_EQ(WaitProgram(child), 2);
+  EXPECT_EQ(Lines(child.err), 1) << child.err;
+  EXPECT_NE(child.err.find("pellory-scores: PELLORY_SCORE_KEYWORD is not UTF-8"), std::string::npos)
+      << child.err;
+  EXPECT_FALSE(std::filesystem::exists(db)) << "refused before the store is opened";
+}
+
 TEST_F(ProgramTest, PortInUseIsOneLineAndStatusTwo) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
