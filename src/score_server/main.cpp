@@ -7,13 +7,16 @@
 // setting that is not UTF-8 or an address it cannot listen on.
 #include <pthread.h>  // pthread_sigmask: the signals wait for the main thread
 #include <signal.h>
+#include <unistd.h>  // STDERR_FILENO
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "score_server/http_server.h"
+#include "score_server/log_writer.h"
 #include "score_server/options.h"
 #include "score_server/sqlite_store.h"
 #include "toolkit/score_payload.h"  // ScoreKeywordSetting
@@ -23,7 +26,8 @@ namespace {
 constexpr int kExitStore = 1;
 constexpr int kExitUsage = 2;
 
-// One whole line per write, so lines of different threads never interleave.
+// Lines written before the server starts or after it stops: nothing is served then, so
+// these may wait for the reader.
 void LogLine(const std::string& line) {
   const std::string text = line + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -74,23 +78,28 @@ int main(int argc, char** argv) {
     return kExitStore;
   }
   const String keyword = ScoreKeywordSetting();
-  std::unique_ptr<ScoreServer> server =
-      ScoreServer::Start(options->listen, *store,
-                         std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
-                         LogLine, ServerLimits{}, &error);
+  // While the server runs, its lines go through the log's own thread: a standard error
+  // that nobody reads costs log lines, never answers.
+  auto log = std::make_unique<LogWriter>(STDERR_FILENO);
+  std::unique_ptr<ScoreServer> server = ScoreServer::Start(
+      options->listen, *store,
+      std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
+      [&log](const std::string& line) { log->Write(line); }, ServerLimits{}, &error);
   if (!server) {
+    log.reset();
     LogLine("pellory-scores: cannot listen on " + options->listen_text + ": " + error);
     return kExitUsage;
   }
-  LogLine("pellory-scores: listening on " + BoundText(options->listen_text, server->Port()) +
-          ", store " + options->store);
+  log->Write("pellory-scores: listening on " + BoundText(options->listen_text, server->Port()) +
+             ", store " + options->store);
 
   int received = 0;
   sigwait(&stop_signals, &received);
-  LogLine("pellory-scores: stopping");
+  log->Write("pellory-scores: stopping");
   server->Stop();
   server.reset();
   store.reset();
-  LogLine("pellory-scores: stopped");
+  log->Write("pellory-scores: stopped");
+  log.reset();
   return 0;
 }

@@ -104,6 +104,18 @@ void ReadOutput(Child& child, const std::string& until, int timeout_ms) {
   }
 }
 
+// Kills the child when a failed assertion leaves the test before WaitProgram did, so no
+// server outlives its test.
+struct KillOnExit {
+  Child& child;
+  ~KillOnExit() {
+    if (child.pid > 0) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+    }
+  }
+};
+
 // Waits for the child to end (killing it after `timeout_ms`); its exit status, or -1
 // when it had to be killed.
 int WaitProgram(Child& child, int timeout_ms = 10000) {
@@ -116,12 +128,14 @@ int WaitProgram(Child& child, int timeout_ms = 10000) {
       waitpid(child.pid, &status, 0);
       close(child.err_fd);
       close(child.out_fd);
+      child.pid = -1;
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   close(child.err_fd);
   close(child.out_fd);
+  child.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -284,13 +298,50 @@ TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   }
 }
 
+// The port a started server printed, or 0 when it printed none within ten seconds.
+uint16_t ListeningPort(Child& child) {
+  ReadOutput(child, "\n", 10000);
+  const std::size_t at = child.err.find("listening on 127.0.0.1:");
+  return at == std::string::npos ? 0
+                                 : static_cast<uint16_t>(std::atoi(child.err.c_str() + at + 23));
+}
+
+TEST_F(ProgramTest, StandardErrorThatNobodyReadsNeverStopsServing) {
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", dir_ + "/scores.db"});
+  KillOnExit stop{child};
+  // The smallest pipe (one page) holds about 170 log lines.
+  fcntl(child.err_fd, F_SETPIPE_SZ, 4096);
+  const uint16_t port = ListeningPort(child);
+  ASSERT_NE(port, 0) << child.err;
+
+  // From here nobody reads the server's standard error, while each request logs a line:
+  // far more lines than the pipe and the log's queue hold together.
+  constexpr int kRequests = 4000;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_EQ(SendRequest(port, "GET /nothing HTTP/1.0\r\n\r\n").status, 404) << "request " << i;
+  }
+  EXPECT_EQ(SendRequest(port, UploadRequest(TestUpload{})).status, 200);
+
+  // Read at last: the log says how many lines it lost, and goes on.
+  ReadOutput(child, "log lines dropped", 10000);
+  const std::size_t report = child.err.find(" log lines dropped");
+  ASSERT_NE(report, std::string::npos);
+  const std::size_t start = child.err.rfind("pellory-scores: ", report);
+  ASSERT_NE(start, std::string::npos);
+  const long dropped = std::atol(child.err.c_str() + start + 16);
+  EXPECT_GT(dropped, 0);
+  EXPECT_LT(dropped, kRequests);
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(child), 0);
+  EXPECT_NE(child.err.find("pellory-scores: stopped"), std::string::npos);
+}
+
 TEST_F(ProgramTest, SigtermFinishesTheRequestInFlightAndClosesTheStore) {
   const std::string db = dir_ + "/scores.db";
   Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db});
-  ReadOutput(child, "\n", 10000);
-  const std::size_t colon = child.err.find("listening on 127.0.0.1:");
-  ASSERT_NE(colon, std::string::npos) << child.err;
-  const auto port = static_cast<uint16_t>(std::atoi(child.err.c_str() + colon + 23));
+  KillOnExit stop{child};
+  const uint16_t port = ListeningPort(child);
+  ASSERT_NE(port, 0) << child.err;
 
   TestUpload u;
   u.name = "In Flight    ";
