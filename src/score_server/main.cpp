@@ -7,8 +7,10 @@
 // setting that is not UTF-8 or an address it cannot listen on.
 #include <pthread.h>  // pthread_sigmask: the signals wait for the main thread
 #include <signal.h>
-#include <unistd.h>  // STDERR_FILENO
+#include <sys/resource.h>  // setrlimit: a descriptor per connection
+#include <unistd.h>        // STDERR_FILENO
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,10 @@ namespace {
 
 constexpr int kExitStore = 1;
 constexpr int kExitUsage = 2;
+
+// Descriptors beyond the connections: the store, the log, the listening socket, the
+// library's own.
+constexpr rlim_t kSpareDescriptors = 64;
 
 // Lines written before the server starts or after it stops: nothing is served then, so
 // these may wait for the reader.
@@ -72,6 +78,15 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // Every connection holds a descriptor: make room for all the server may keep open.
+  const ServerLimits limits;
+  rlimit files{};
+  const rlim_t wanted = limits.connections + kSpareDescriptors;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   std::unique_ptr<SqliteScoreStore> store = SqliteScoreStore::Open(options->store, &error);
   if (!store) {
     LogLine("pellory-scores: " + error);
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ScoreServer> server = ScoreServer::Start(
       options->listen, *store,
       std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
-      [&log](const std::string& line) { log->Write(line); }, ServerLimits{}, &error);
+      [&log](const std::string& line) { log->Write(line); }, limits, &error);
   if (!server) {
     log.reset();
     LogLine("pellory-scores: cannot listen on " + options->listen_text + ": " + error);
