@@ -3,8 +3,8 @@
 // valid uploads from many user ids, one connection each (as the game does), for T seconds.
 // The clients connect from 16 loopback addresses (127.0.0.1 to 127.0.0.16), as players
 // come from many addresses; each address stays within the server's per-address limit.
-// Prints uploads per second and the latency percentiles, then stops the server and
-// removes its files.
+// Prints uploads per second, the latency percentiles and the largest latency (a stall of
+// the store shows there first), then stops the server and removes its files.
 //
 //   score_load_bench [--clients N] [--seconds T] [--players P] [--threads W]
 //
