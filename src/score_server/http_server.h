@@ -101,9 +101,9 @@ class ScoreServer {
   MHD_Response* too_long_ = nullptr;
   MHD_Response* unavailable_ = nullptr;
 
-  // The open connections in the order they were accepted, so the oldest come first.
   std::chrono::steady_clock::duration request_deadline_{};
   std::mutex connections_mutex_;
+  // The open connections in the order they were accepted, so the oldest come first.
   std::list<ConnectionState*> open_;  // under connections_mutex_
   std::thread sweeper_;
   std::condition_variable sweep_signal_;

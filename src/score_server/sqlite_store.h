@@ -7,8 +7,8 @@
 // Checkpoints (copying the write-ahead log back into the file, with its syncs) run on a
 // thread of their own with a second connection, so an upload never waits for a large one:
 // the thread runs every kCheckpointIntervalMs, and at once whenever the log has grown by
-// kCheckpointStepFrames since its last pass, so the main file catches up within a moment
-// of the last upload. When the thread has copied the whole log, the next write starts the
+// kCheckpointStepFrames since it was last woken, so the main file catches up within a
+// moment of the last upload. When the thread has copied the whole log, the next write starts the
 // log from its beginning again. It cannot catch up with a writer that never pauses, so
 // once the log passes kWalCheckpointFrames the writer finishes the (by then short)
 // checkpoint itself.

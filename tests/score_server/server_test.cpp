@@ -19,6 +19,23 @@
 
 namespace {
 
+// Rows of the players table in the database at `path`, opened with `flags`; -1 when
+// there is no such table.
+int CountPlayers(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM players", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
 class ScoreServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,20 +72,7 @@ class ScoreServerTest : public ::testing::Test {
   HttpReply Upload(const TestUpload& u) { return SendRequest(server_->Port(), UploadRequest(u)); }
 
   // Rows in the store, read through a connection of its own.
-  int StoredPlayers() {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM players", -1, &stmt, nullptr) == SQLITE_OK &&
-          sqlite3_step(stmt) == SQLITE_ROW) {
-        count = sqlite3_column_int(stmt, 0);
-      }
-      sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
-  }
+  int StoredPlayers() { return CountPlayers(db_path_, SQLITE_OPEN_READONLY); }
 
   std::vector<std::string> Log() {
     std::lock_guard<std::mutex> lock(log_mutex_);
@@ -415,18 +419,8 @@ int PlayersInMainFile(const std::string& db_path, const std::string& copy_dir) {
   std::filesystem::create_directories(copy_dir);
   const std::string copy = copy_dir + "/main-only.db";
   std::filesystem::copy_file(db_path, copy);
-  sqlite3* db = nullptr;
-  int count = -1;
-  if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM players", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      count = sqlite3_column_int(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return count;
+  // Read-write: a reader of a store in WAL mode makes its own -wal and -shm beside the copy.
+  return CountPlayers(copy, SQLITE_OPEN_READWRITE);
 }
 
 TEST_F(ScoreServerTest, MainFileCatchesUpSoonAfterABurstOfUploads) {
