@@ -33,8 +33,9 @@ struct Child {
 
 // How the child runs.
 struct Launch {
-  // The program file. A run as nobody needs one that nobody can reach (see
-  // ProgramTest::ReachableProgram): the checkout may sit in a folder only its owner enters.
+  // The program file. A run as the unprivileged user needs a file that user can reach
+  // (see ProgramTest::ReachableProgram): the checkout may sit in a folder only its owner
+  // enters.
   std::string program = PELLORY_SCORES_PROGRAM;
   // Drop to the unprivileged user first when the test runs as root, so file permissions
   // apply to the server.
