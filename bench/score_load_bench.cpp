@@ -3,14 +3,16 @@
 // valid uploads from many user ids, one connection each (as the game does), for T seconds.
 // The clients connect from 16 loopback addresses (127.0.0.1 to 127.0.0.16), as players
 // come from many addresses; each address stays within the server's per-address limit.
-// Prints uploads per second and the latency percentiles, then stops the server and
-// removes its files.
+// Prints uploads per second, the latency percentiles and the largest latency (a stall of
+// the store shows there first), then stops the server and removes its files.
 //
 //   score_load_bench [--clients N] [--seconds T] [--players P] [--threads W]
 //
 // Defaults: 32 clients, 5 seconds, 20000 players, the server's own thread count. Bounded: N <= 256,
 // T <= 60, and at most 5,000,000 uploads in all.
+#include <fcntl.h>   // open: the log's sink
 #include <stdlib.h>  // mkdtemp
+#include <unistd.h>  // close
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +20,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "score_server/http_server.h"
+#include "score_server/log_writer.h"
 #include "score_server/options.h"
 #include "score_server/sqlite_store.h"
 #include "support/score_client.h"
@@ -92,15 +96,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The server's log lines are written as the program writes them, to nowhere.
-  FILE* sink = std::fopen("/dev/null", "w");
+  const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  auto log = std::make_unique<LogWriter>(sink);
   std::unique_ptr<ScoreServer> server = ScoreServer::Start(
       *ParseListenAddress("127.0.0.1:0"), *store, DefaultScoreKeyword(),
-      [sink](const std::string& line) {
-        const std::string text = line + "\n";
-        std::fwrite(text.data(), 1, text.size(), sink);
-        std::fflush(sink);
-      },
-      limits, &error);
+      [&log](const std::string& line) { log->Write(line); }, limits, &error);
   if (!server) {
     std::fprintf(stderr, "score_load_bench: %s\n", error.c_str());
     return 1;
@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
 
   server.reset();
   store.reset();
-  std::fclose(sink);
+  log.reset();
+  close(sink);
   std::filesystem::remove_all(dir);
   return failures == 0 ? 0 : 1;
 }

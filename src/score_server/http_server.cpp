@@ -26,14 +26,28 @@ constexpr int kListenBacklog = 512;
 constexpr MHD_ResponseFlags kReplyFlags =
     static_cast<MHD_ResponseFlags>(MHD_RF_HTTP_1_0_COMPATIBLE_STRICT | MHD_RF_HTTP_1_0_SERVER);
 
+// How often the sweep looks for connections past their deadline.
+constexpr auto kSweepInterval = std::chrono::milliseconds(250);
+
 using Clock = std::chrono::steady_clock;
 
-// What the log needs of one connection, kept from accept to close.
+}  // namespace
+
+// What the log and the sweep need of one connection, kept from accept to close.
 struct ConnectionState {
   Clock::time_point start;
   unsigned status = 0;
   char address[INET6_ADDRSTRLEN] = "?";
+  // The socket and its peer: the sweep shuts the socket down only while it still leads
+  // to that peer.
+  int fd = -1;
+  sockaddr_storage peer{};
+  socklen_t peer_length = 0;
+  bool cut = false;                              // shut down by the sweep
+  std::list<ConnectionState*>::iterator listed;  // its place among the open connections
 };
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -64,6 +78,15 @@ std::string AddressText(const sockaddr* address) {
               sizeof text);
   }
   return text;
+}
+
+// True while `state`'s socket is still connected to the peer it was accepted from: a
+// descriptor number is reused as soon as the library closes it.
+bool StillConnected(const ConnectionState& state) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  return state.fd >= 0 && getpeername(state.fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+         length == state.peer_length && std::memcmp(&peer, &state.peer, length) == 0;
 }
 
 ConnectionState* StateOf(MHD_Connection* connection) {
@@ -134,6 +157,9 @@ std::unique_ptr<ScoreServer> ScoreServer::Start(const sockaddr_storage& address,
     *error = "the HTTP library did not start";
     return nullptr;
   }
+  server->request_deadline_ = std::chrono::seconds(limits.request_seconds);
+  server->sweeping_ = true;
+  server->sweeper_ = std::thread([s = server.get()] { s->RunSweeps(); });
   return server;
 }
 
@@ -158,6 +184,12 @@ void ScoreServer::Stop(int grace_ms) {
   }
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    sweeping_ = false;
+  }
+  sweep_signal_.notify_all();
+  if (sweeper_.joinable()) sweeper_.join();
   if (listen_fd_ >= 0) {
     close(listen_fd_);
     listen_fd_ = -1;
@@ -173,17 +205,31 @@ void ScoreServer::OnConnection(void* self, MHD_Connection* connection, void** so
   auto* server = static_cast<ScoreServer*>(self);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
     auto* state = new ConnectionState;
-    state->start = Clock::now();
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    const std::string address = AddressText(info != nullptr ? info->client_addr : nullptr);
+    const sockaddr* peer = info != nullptr ? info->client_addr : nullptr;
+    const std::string address = AddressText(peer);
     std::snprintf(state->address, sizeof state->address, "%s", address.c_str());
+    if (peer != nullptr) {
+      state->peer_length = peer->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+      std::memcpy(&state->peer, peer, state->peer_length);
+    }
+    info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info != nullptr) state->fd = info->connect_fd;
     *socket_context = state;
+    // Stamped under the lock, so the list stays in the order of the stamps.
+    std::lock_guard<std::mutex> lock(server->connections_mutex_);
+    state->start = Clock::now();
+    state->listed = server->open_.insert(server->open_.end(), state);
     return;
   }
   auto* state = static_cast<ConnectionState*>(*socket_context);
   if (state == nullptr) return;
   *socket_context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(server->connections_mutex_);
+    server->open_.erase(state->listed);
+  }
   if (server->log_) {
     const double ms =
         std::chrono::duration<double, std::milli>(Clock::now() - state->start).count();
@@ -196,6 +242,21 @@ void ScoreServer::OnConnection(void* self, MHD_Connection* connection, void** so
     server->log_(line);
   }
   delete state;
+}
+
+void ScoreServer::RunSweeps() {
+  std::unique_lock<std::mutex> lock(connections_mutex_);
+  while (sweeping_) {
+    sweep_signal_.wait_for(lock, kSweepInterval);
+    const Clock::time_point late = Clock::now() - request_deadline_;
+    for (ConnectionState* state : open_) {
+      if (state->start > late) break;  // and so are all that follow
+      // The library closes the connection when it reads the end of the stream; until it
+      // has, the descriptor is still its own.
+      if (!state->cut && StillConnected(*state)) shutdown(state->fd, SHUT_RDWR);
+      state->cut = true;
+    }
+  }
 }
 
 MHD_Result ScoreServer::OnRequest(void* self, MHD_Connection* connection, const char* url,

@@ -2,33 +2,46 @@
 // query Game=NNNN&Score=..., answered with the boards or a short refusal, and the
 // connection closed after every reply (the game reads the body until the close).
 //
-// Bounds, all enforced by libmicrohttpd: a thread pool, a total and a per-address
-// connection limit, an idle time-out, and a per-connection memory pool that caps the
-// request line and headers (a longer request is answered 414 by the library).
+// Bounds: a thread pool, a total and a per-address connection limit, an idle time-out,
+// and a per-connection memory pool that caps the request line and headers (a longer
+// request is answered 414 by the library), all enforced by libmicrohttpd; and a deadline
+// for the whole request, which the library has no option for: a sweep shuts down the
+// socket of every connection open longer (never closing it: the library sees the end of
+// the stream and closes the connection itself).
 #pragma once
 
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "score_server/score_store.h"
 
 // The server's bounds. Uploads are one short request per connection, so 64 at once from
 // one address leaves room for players behind one shared address while one client cannot
-// take the whole server.
+// take the whole server; filling all connections takes 128 addresses, and with the
+// request deadline even a client that trickles bytes must reconnect every 10 s to hold
+// its share.
 struct ServerLimits {
-  // Worker threads, each with its own poll loop.
+  // Worker threads, each with its own poll loop (each takes its share of `connections`).
   unsigned threads = 4;
   // Open connections in all, and from one client address.
-  unsigned connections = 512;
+  unsigned connections = 8192;
   unsigned connections_per_address = 64;
   // An idle connection is closed after this many seconds.
   unsigned timeout_seconds = 10;
+  // Any connection is shut down this many seconds after it was accepted, however it
+  // keeps sending.
+  unsigned request_seconds = 10;
   // Bytes per connection for the request line and headers (and the reply's headers).
   std::size_t connection_memory = 8192;
 };
@@ -39,6 +52,9 @@ struct ServerLimits {
 // too long); and a line for each store failure. Called on the worker threads, never with
 // any part of a request's payload.
 using LogSink = std::function<void(const std::string& line)>;
+
+// What the server keeps of one connection from accept to close.
+struct ConnectionState;
 
 class ScoreServer {
  public:
@@ -61,6 +77,9 @@ class ScoreServer {
   ScoreServer(ScoreStore& store, std::u16string keyword, LogSink log)
       : store_(store), keyword_(std::move(keyword)), log_(std::move(log)) {}
 
+  // Shuts down every connection older than its deadline until Stop.
+  void RunSweeps();
+
   static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url,
                               const char* method, const char* version, const char* upload_data,
                               size_t* upload_data_size, void** request_context);
@@ -81,4 +100,12 @@ class ScoreServer {
   MHD_Response* bad_method_ = nullptr;
   MHD_Response* too_long_ = nullptr;
   MHD_Response* unavailable_ = nullptr;
+
+  std::chrono::steady_clock::duration request_deadline_{};
+  std::mutex connections_mutex_;
+  // The open connections in the order they were accepted, so the oldest come first.
+  std::list<ConnectionState*> open_;  // under connections_mutex_
+  std::thread sweeper_;
+  std::condition_variable sweep_signal_;
+  bool sweeping_ = false;  // under connections_mutex_
 };

@@ -3,16 +3,22 @@
 //   pellory-scores [--listen ADDR:PORT] [--db FILE]
 //
 // Answers the game's score uploads from a SQLite store (see --help). Exit status: 0 after
-// SIGINT or SIGTERM, 1 when the store cannot be used, 2 for a bad command line or an
-// address it cannot listen on.
+// SIGINT or SIGTERM, 1 when the store cannot be used, 2 for a bad command line, a keyword
+// setting that is not UTF-8 or an address it cannot listen on.
 #include <pthread.h>  // pthread_sigmask: the signals wait for the main thread
 #include <signal.h>
+#include <sys/resource.h>  // setrlimit: a descriptor per connection
+#include <unistd.h>        // STDERR_FILENO
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "score_server/http_server.h"
+#include "score_server/log_writer.h"
 #include "score_server/options.h"
 #include "score_server/sqlite_store.h"
 #include "toolkit/score_payload.h"  // ScoreKeywordSetting
@@ -22,7 +28,12 @@ namespace {
 constexpr int kExitStore = 1;
 constexpr int kExitUsage = 2;
 
-// One whole line per write, so lines of different threads never interleave.
+// Descriptors beyond the connections: the store, the log, the listening socket, the
+// library's own.
+constexpr rlim_t kSpareDescriptors = 64;
+
+// Lines written before the server starts or after it stops: nothing is served then, so
+// these may wait for the reader.
 void LogLine(const std::string& line) {
   const std::string text = line + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -58,29 +69,52 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // A keyword that is not UTF-8 cannot be the games' own: with the built-in one in its
+  // place every upload would be refused with no clue why.
+  const char* keyword_setting = std::getenv(kScoreKeywordVariable);
+  if (keyword_setting != nullptr && keyword_setting[0] != '\0' &&
+      !String::FromUtf8(keyword_setting)) {
+    LogLine(std::string("pellory-scores: ") + kScoreKeywordVariable + " is not UTF-8 text");
+    return kExitUsage;
+  }
+
+  // Every connection holds a descriptor: make room for all the server may keep open.
+  const ServerLimits limits;
+  rlimit files{};
+  const rlim_t wanted = limits.connections + kSpareDescriptors;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   std::unique_ptr<SqliteScoreStore> store = SqliteScoreStore::Open(options->store, &error);
   if (!store) {
     LogLine("pellory-scores: " + error);
     return kExitStore;
   }
   const String keyword = ScoreKeywordSetting();
-  std::unique_ptr<ScoreServer> server =
-      ScoreServer::Start(options->listen, *store,
-                         std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
-                         LogLine, ServerLimits{}, &error);
+  // While the server runs, its lines go through the log's own thread: a standard error
+  // that nobody reads costs log lines, never answers.
+  auto log = std::make_unique<LogWriter>(STDERR_FILENO);
+  std::unique_ptr<ScoreServer> server = ScoreServer::Start(
+      options->listen, *store,
+      std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
+      [&log](const std::string& line) { log->Write(line); }, limits, &error);
   if (!server) {
+    log.reset();
     LogLine("pellory-scores: cannot listen on " + options->listen_text + ": " + error);
     return kExitUsage;
   }
-  LogLine("pellory-scores: listening on " + BoundText(options->listen_text, server->Port()) +
-          ", store " + options->store);
+  log->Write("pellory-scores: listening on " + BoundText(options->listen_text, server->Port()) +
+             ", store " + options->store);
 
   int received = 0;
   sigwait(&stop_signals, &received);
-  LogLine("pellory-scores: stopping");
+  log->Write("pellory-scores: stopping");
   server->Stop();
   server.reset();
   store.reset();
-  LogLine("pellory-scores: stopped");
+  log->Write("pellory-scores: stopped");
+  log.reset();
   return 0;
 }

@@ -58,6 +58,40 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t* value) {
   return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
+// The columns of `table` in `db`, one "name type notnull pk" line each in their order;
+// empty when there is no such table or the schema cannot be read.
+std::string TableShape(sqlite3* db, const char* table) {
+  std::string shape;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", -1,
+                         &stmt, nullptr) != SQLITE_OK) {
+    return shape;
+  }
+  sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int column = 0; column < 4; ++column) {
+      const unsigned char* text = sqlite3_column_text(stmt, column);
+      shape += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      shape += column < 3 ? ' ' : '\n';
+    }
+  }
+  sqlite3_finalize(stmt);
+  return shape;
+}
+
+// True when `db` holds this program's table with exactly the columns it creates. Only
+// reads `db`: the reference is built in memory from the same schema text.
+bool HasOwnSchema(sqlite3* db) {
+  sqlite3* reference = nullptr;
+  std::string expected;
+  if (sqlite3_open(":memory:", &reference) == SQLITE_OK &&
+      sqlite3_exec(reference, kSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    expected = TableShape(reference, "players");
+  }
+  sqlite3_close(reference);
+  return !expected.empty() && TableShape(db, "players") == expected;
+}
+
 // Resets a statement when the scope ends, whatever path leaves it.
 struct StatementReset {
   sqlite3_stmt* stmt;
@@ -95,8 +129,8 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
 
-  // Reading the header is the first access: a file that is not a database fails here,
-  // before anything is written to it.
+  // Reading the header is the first access: a file that is not a database fails here.
+  // Nothing is written to the file until it is known to be empty or this program's own.
   int64_t version = 0;
   if (!QueryInt(db, "PRAGMA user_version", &version)) {
     const int code = sqlite3_errcode(db) & 0xFF;
@@ -109,16 +143,21 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   if (!QueryInt(db, "SELECT count(*) FROM sqlite_schema", &tables)) {
     return fail(db, "cannot read: " + SqliteMessage(db));
   }
-  if (version > kStoreSchemaVersion) {
+  if (version > kStoreSchemaVersion && !TableShape(db, "players").empty()) {
     return fail(db,
                 "was written by a newer pellory-scores (schema " + std::to_string(version) + ")");
   }
-  if (version == 0 && tables != 0) return fail(db, "is a database of something else");
+  const bool fresh = version == 0 && tables == 0;
+  if (!fresh && (version != kStoreSchemaVersion || !HasOwnSchema(db))) {
+    return fail(db, "is a database of something else");
+  }
   if (sqlite3_db_readonly(db, "main") == 1) return fail(db, "is read-only");
 
   // WAL: readers never wait for the writer, and a commit needs no sync of the main file.
-  // NORMAL synchronous keeps every commit through a crash of this program; a power loss
-  // may drop the last few uploads, which the next upload of each player restores.
+  // NORMAL synchronous keeps every commit through a crash of this program, but syncs the
+  // log only at a checkpoint: a power loss may drop the uploads since the last one (the
+  // checkpoint thread runs within kCheckpointIntervalMs of a write), which the next
+  // upload of each player restores.
   int64_t ignored = 0;
   char* message = nullptr;
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, &message) != SQLITE_OK ||
@@ -128,7 +167,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
     if ((sqlite3_errcode(db) & 0xFF) == SQLITE_READONLY) return fail(db, "is read-only");
     return fail(db, "cannot write: " + what);
   }
-  if (version == 0) {
+  if (fresh) {
     const std::string schema = std::string("BEGIN IMMEDIATE;") + kSchemaSql + "COMMIT;";
     if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       std::string what = message != nullptr ? message : SqliteMessage(db);
@@ -176,20 +215,40 @@ bool SqliteScoreStore::StartCheckpoints(const std::string& path, std::string* er
     return false;
   }
   sqlite3_busy_timeout(checkpoint_db_, kStoreBusyTimeoutMs);
+  // A connection opens the write-ahead log only when it first reads; until then a
+  // checkpoint through it finds no log, copies nothing and still returns OK.
+  int64_t ignored = 0;
+  if (!QueryInt(checkpoint_db_, "PRAGMA user_version", &ignored)) {
+    *error = "cannot read through a second connection: " + SqliteMessage(checkpoint_db_);
+    return false;
+  }
   checkpointer_ = std::thread([this] { RunCheckpoints(); });
   return true;
 }
 
 int SqliteScoreStore::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
-  static_cast<SqliteScoreStore*>(self)->wal_frames_ = frames;
+  auto* store = static_cast<SqliteScoreStore*>(self);
+  store->wal_frames_ = frames;
+  // A restarted log counts from zero again.
+  if (frames < store->nudged_frames_) store->nudged_frames_ = 0;
+  if (frames - store->nudged_frames_ >= kCheckpointStepFrames) {
+    store->nudged_frames_ = frames;
+    {
+      std::lock_guard<std::mutex> lock(store->checkpoint_mutex_);
+      store->checkpoint_due_ = true;
+    }
+    store->checkpoint_signal_.notify_one();
+  }
   return SQLITE_OK;
 }
 
 void SqliteScoreStore::RunCheckpoints() {
-  std::unique_lock<std::mutex> lock(stop_mutex_);
+  std::unique_lock<std::mutex> lock(checkpoint_mutex_);
   while (!stopping_) {
-    stop_signal_.wait_for(lock, std::chrono::milliseconds(kCheckpointIntervalMs));
+    checkpoint_signal_.wait_for(lock, std::chrono::milliseconds(kCheckpointIntervalMs),
+                                [this] { return stopping_ || checkpoint_due_; });
     if (stopping_) break;
+    checkpoint_due_ = false;
     lock.unlock();
     // Passive: copies what it can without waiting for or blocking the writer.
     sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -200,10 +259,10 @@ void SqliteScoreStore::RunCheckpoints() {
 SqliteScoreStore::~SqliteScoreStore() {
   if (checkpointer_.joinable()) {
     {
-      std::lock_guard<std::mutex> lock(stop_mutex_);
+      std::lock_guard<std::mutex> lock(checkpoint_mutex_);
       stopping_ = true;
     }
-    stop_signal_.notify_all();
+    checkpoint_signal_.notify_all();
     checkpointer_.join();
   }
   sqlite3_close_v2(checkpoint_db_);

@@ -5,10 +5,13 @@
 // lock is held for tens of microseconds. Every statement is prepared once, at open.
 //
 // Checkpoints (copying the write-ahead log back into the file, with its syncs) run on a
-// thread of their own with a second connection, so an upload never waits for one. That
-// thread cannot catch up with a writer that never pauses, so once the log passes
-// kWalCheckpointFrames the writer finishes the (by then short) checkpoint itself, after
-// which the next write starts the log from its beginning again.
+// thread of their own with a second connection, so an upload never waits for a large one:
+// the thread runs every kCheckpointIntervalMs, and at once whenever the log has grown by
+// kCheckpointStepFrames since it was last woken, so the main file catches up within a
+// moment of the last upload. When the thread has copied the whole log, the next write starts the
+// log from its beginning again. It cannot catch up with a writer that never pauses, so
+// once the log passes kWalCheckpointFrames the writer finishes the (by then short)
+// checkpoint itself.
 #pragma once
 
 #include <sqlite3.h>
@@ -29,8 +32,10 @@ constexpr int kStoreBusyTimeoutMs = 5000;
 
 // Log frames (pages) after which the writer checkpoints itself: about 32 MB.
 constexpr int kWalCheckpointFrames = 8192;
-// How often the checkpoint thread runs, in ms.
+// How often the checkpoint thread runs when the log grows slowly, in ms.
 constexpr int kCheckpointIntervalMs = 200;
+// Log frames written since the checkpoint thread's last pass that wake it at once.
+constexpr int kCheckpointStepFrames = 256;
 
 // The two board queries (parameter 1: the game number); each walks its own index.
 extern const char* const kTopByLevelsSql;
@@ -68,10 +73,12 @@ class SqliteScoreStore : public ScoreStore {
   sqlite3_stmt* top_levels_ = nullptr;
   sqlite3_stmt* top_rounds_ = nullptr;
 
-  int wal_frames_ = 0;  // frames in the log after the last commit (under mutex_)
+  int wal_frames_ = 0;     // frames in the log after the last commit (under mutex_)
+  int nudged_frames_ = 0;  // wal_frames_ when the checkpoint thread was last woken (under mutex_)
   sqlite3* checkpoint_db_ = nullptr;
   std::thread checkpointer_;
-  std::mutex stop_mutex_;
-  std::condition_variable stop_signal_;
-  bool stopping_ = false;
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_signal_;
+  bool checkpoint_due_ = false;  // under checkpoint_mutex_
+  bool stopping_ = false;        // under checkpoint_mutex_
 };

@@ -31,23 +31,46 @@ struct Child {
   std::string out;
 };
 
-// Starts the server with `args`; `as_nobody` drops to the unprivileged user first when
-// the test runs as root, so file permissions apply to it.
-Child StartProgram(const std::vector<std::string>& args, bool as_nobody = false) {
+// How the child runs.
+struct Launch {
+  // The program file. A run as the unprivileged user needs a file that user can reach
+  // (see ProgramTest::ReachableProgram): the checkout may sit in a folder only its owner
+  // enters.
+  std::string program = PELLORY_SCORES_PROGRAM;
+  // Drop to the unprivileged user first when the test runs as root, so file permissions
+  // apply to the server.
+  bool as_nobody = false;
+  // Extra environment entries, "NAME=value".
+  std::vector<std::string> env;
+};
+
+// Starts the server with `args`.
+Child StartProgram(const std::vector<std::string>& args, const Launch& launch = {}) {
   int err_pipe[2], out_pipe[2];
   Child child;
   if (pipe2(err_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) return child;
+  // Built before the fork: the child only duplicates descriptors and executes.
+  std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const bool replaced = std::any_of(launch.env.begin(), launch.env.end(), [&](const auto& x) {
+      return entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1);
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const std::string& e : launch.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   child.pid = fork();
   if (child.pid == 0) {
     dup2(err_pipe[1], 2);
     dup2(out_pipe[1], 1);
-    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (launch.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(kCannotDropPrivileges);
     }
-    std::vector<char*> argv{const_cast<char*>(PELLORY_SCORES_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(err_pipe[1]);
@@ -82,6 +105,18 @@ void ReadOutput(Child& child, const std::string& until, int timeout_ms) {
   }
 }
 
+// Kills the child when a failed assertion leaves the test before WaitProgram did, so no
+// server outlives its test.
+struct KillOnExit {
+  Child& child;
+  ~KillOnExit() {
+    if (child.pid > 0) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+    }
+  }
+};
+
 // Waits for the child to end (killing it after `timeout_ms`); its exit status, or -1
 // when it had to be killed.
 int WaitProgram(Child& child, int timeout_ms = 10000) {
@@ -94,12 +129,14 @@ int WaitProgram(Child& child, int timeout_ms = 10000) {
       waitpid(child.pid, &status, 0);
       close(child.err_fd);
       close(child.out_fd);
+      child.pid = -1;
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   close(child.err_fd);
   close(child.out_fd);
+  child.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -123,6 +160,18 @@ class ProgramTest : public ::testing::Test {
     chmod(dir_.c_str(), 0755);  // reachable for the unprivileged run
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A copy of the program in this test's own folder, which anyone may enter and read:
+  // the unprivileged user cannot always reach the built one (a checkout in a folder of
+  // mode 0700, such as root's home).
+  std::string ReachableProgram() {
+    const std::string copy = dir_ + "/pellory-scores";
+    std::filesystem::copy_file(PELLORY_SCORES_PROGRAM, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }
+
   std::string dir_;
 };
 
@@ -151,6 +200,18 @@ TEST_F(ProgramTest, HelpAndBadCommandLines) {
   }
 }
 
+TEST_F(ProgramTest, KeywordThatIsNotUtf8IsOneLineAndStatusTwo) {
+  const std::string db = dir_ + "/scores.db";
+  Child child =
+      StartProgram({"--listen", "127.0.0.1:0", "--db", db},
+                   {PELLORY_SCORES_PROGRAM, false, {"PELLORY_SCORE_KEYWORD=Caf\xe9 key"}});
+  EXPECT_EQ(WaitProgram(child), 2);
+  EXPECT_EQ(Lines(child.err), 1) << child.err;
+  EXPECT_NE(child.err.find("pellory-scores: PELLORY_SCORE_KEYWORD is not UTF-8"), std::string::npos)
+      << child.err;
+  EXPECT_FALSE(std::filesystem::exists(db)) << "refused before the store is opened";
+}
+
 TEST_F(ProgramTest, PortInUseIsOneLineAndStatusTwo) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -169,6 +230,15 @@ TEST_F(ProgramTest, PortInUseIsOneLineAndStatusTwo) {
   close(fd);
 }
 
+// A SQLite file made by another program with `sql`, closed cleanly.
+void MakeDatabase(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  chmod(path.c_str(), 0644);
+}
+
 TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   // A store left by a real run, made read-only afterwards.
   const std::string kept = dir_ + "/kept.db";
@@ -181,45 +251,98 @@ TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   chmod(kept.c_str(), 0444);
   const std::string text = dir_ + "/notes.txt";
   std::ofstream(text) << std::string(4096, 'x') << "\nnot a database\n";
-  const std::string other = dir_ + "/other.db";
-  {
-    sqlite3* db = nullptr;
-    sqlite3_open(other.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);", nullptr, nullptr,
-                 nullptr);
-    sqlite3_close(db);
-  }
   chmod(text.c_str(), 0644);
-  chmod(other.c_str(), 0644);
+  // Databases of other programs, whatever their schema version says, writable by the
+  // server: only its own checks keep it from changing them.
+  struct Foreign {
+    const char* name;
+    const char* sql;
+  } foreign[] = {
+      {"version-0.db", "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"},
+      {"version-1.db", "CREATE TABLE mine (x); PRAGMA user_version = 1;"},
+      {"version-2.db", "CREATE TABLE mine (x); PRAGMA user_version = 2;"},
+      {"players-of-another-kind.db",
+       "CREATE TABLE players (game, user_id, name, score); PRAGMA user_version = 1;"},
+      {"wal-version-1.db",
+       "PRAGMA journal_mode = WAL; CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"
+       "PRAGMA user_version = 1;"},
+  };
 
   struct Case {
     std::string path;
     const char* says;
-  } cases[] = {
-      {text, "is not a database"},
-      {other, "is a database of something else"},
-      {kept, "is read-only"},
+    bool as_nobody;  // so that the file's permissions apply when the test runs as root
   };
+  std::vector<Case> cases = {
+      {text, "is not a database", false},
+      {kept, "is read-only", true},
+  };
+  for (const Foreign& f : foreign) {
+    const std::string path = dir_ + "/" + f.name;
+    MakeDatabase(path, f.sql);
+    cases.push_back({path, "is a database of something else", false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::string before = ReadFile(c.path);
-    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, true);
+    Launch launch;
+    if (c.as_nobody) launch = {ReachableProgram(), true, {}};
+    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, launch);
     const int status = WaitProgram(child);
     if (status == kCannotDropPrivileges) GTEST_SKIP() << "root here cannot become nobody";
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Lines(child.err), 1) << child.err;
     EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
-    EXPECT_EQ(ReadFile(c.path), before);
+    EXPECT_TRUE(ReadFile(c.path) == before) << "the file was changed";
+    EXPECT_FALSE(std::filesystem::exists(c.path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(c.path + "-shm"));
   }
+}
+
+// The port a started server printed, or 0 when it printed none within ten seconds.
+uint16_t ListeningPort(Child& child) {
+  ReadOutput(child, "\n", 10000);
+  const std::size_t at = child.err.find("listening on 127.0.0.1:");
+  return at == std::string::npos ? 0
+                                 : static_cast<uint16_t>(std::atoi(child.err.c_str() + at + 23));
+}
+
+TEST_F(ProgramTest, StandardErrorThatNobodyReadsNeverStopsServing) {
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", dir_ + "/scores.db"});
+  KillOnExit stop{child};
+  // The smallest pipe (one page) holds about 170 log lines.
+  fcntl(child.err_fd, F_SETPIPE_SZ, 4096);
+  const uint16_t port = ListeningPort(child);
+  ASSERT_NE(port, 0) << child.err;
+
+  // From here nobody reads the server's standard error, while each request logs a line:
+  // far more lines than the pipe and the log's queue hold together.
+  constexpr int kRequests = 4000;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_EQ(SendRequest(port, "GET /nothing HTTP/1.0\r\n\r\n").status, 404) << "request " << i;
+  }
+  EXPECT_EQ(SendRequest(port, UploadRequest(TestUpload{})).status, 200);
+
+  // Read at last: the log says how many lines it lost, and goes on.
+  ReadOutput(child, "log lines dropped", 10000);
+  const std::size_t report = child.err.find(" log lines dropped");
+  ASSERT_NE(report, std::string::npos);
+  const std::size_t start = child.err.rfind("pellory-scores: ", report);
+  ASSERT_NE(start, std::string::npos);
+  const long dropped = std::atol(child.err.c_str() + start + 16);
+  EXPECT_GT(dropped, 0);
+  EXPECT_LT(dropped, kRequests);
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(child), 0);
+  EXPECT_NE(child.err.find("pellory-scores: stopped"), std::string::npos);
 }
 
 TEST_F(ProgramTest, SigtermFinishesTheRequestInFlightAndClosesTheStore) {
   const std::string db = dir_ + "/scores.db";
   Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db});
-  ReadOutput(child, "\n", 10000);
-  const std::size_t colon = child.err.find("listening on 127.0.0.1:");
-  ASSERT_NE(colon, std::string::npos) << child.err;
-  const auto port = static_cast<uint16_t>(std::atoi(child.err.c_str() + colon + 23));
+  KillOnExit stop{child};
+  const uint16_t port = ListeningPort(child);
+  ASSERT_NE(port, 0) << child.err;
 
   TestUpload u;
   u.name = "In Flight    ";

@@ -1,10 +1,12 @@
 // The score server in this process, on an ephemeral loopback port, over a real SQLite
 // file in a fresh folder: what it answers, what it keeps, and what it refuses.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <stdlib.h>  // mkdtemp
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +18,23 @@
 #include "support/score_client.h"
 
 namespace {
+
+// Rows of the players table in the database at `path`, opened with `flags`; -1 when
+// there is no such table.
+int CountPlayers(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM players", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
 
 class ScoreServerTest : public ::testing::Test {
  protected:
@@ -53,20 +72,7 @@ class ScoreServerTest : public ::testing::Test {
   HttpReply Upload(const TestUpload& u) { return SendRequest(server_->Port(), UploadRequest(u)); }
 
   // Rows in the store, read through a connection of its own.
-  int StoredPlayers() {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM players", -1, &stmt, nullptr) == SQLITE_OK &&
-          sqlite3_step(stmt) == SQLITE_ROW) {
-        count = sqlite3_column_int(stmt, 0);
-      }
-      sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
-  }
+  int StoredPlayers() { return CountPlayers(db_path_, SQLITE_OPEN_READONLY); }
 
   std::vector<std::string> Log() {
     std::lock_guard<std::mutex> lock(log_mutex_);
@@ -274,6 +280,75 @@ TEST_F(ScoreServerTest, IdleConnectionIsClosedAfterTheTimeout) {
   EXPECT_LT(waited, std::chrono::seconds(4)) << "closed by the server, not by our own wait";
 }
 
+// Slow clients from many loopback addresses hold every connection the server allows,
+// each sending one byte of a request every 100 ms (well inside the idle time-out), and
+// connect again whenever the server closes one. A client from a fresh address still
+// gets its upload answered: no connection outlives the request deadline.
+TEST_F(ScoreServerTest, FreshClientIsAnsweredWhileSlowClientsHoldEveryConnection) {
+  StopServer();
+  ServerLimits limits;
+  limits.connections = 64;
+  limits.connections_per_address = 4;
+  limits.request_seconds = 1;
+  StartServer(limits);
+  const uint16_t port = server_->Port();
+  constexpr int kAddresses = 16;  // 16 x 4 = every connection
+
+  std::atomic<bool> stop{false};
+  std::thread slow([&] {
+    const std::string request = UploadRequest(Player(1, "Slow", 1, 0));
+    struct Slot {
+      std::string source;
+      int fd = -1;
+      std::size_t sent = 0;
+    };
+    std::vector<Slot> slots;
+    for (int a = 0; a < kAddresses; ++a) {
+      for (unsigned c = 0; c < limits.connections_per_address; ++c) {
+        slots.push_back({"127.0.1." + std::to_string(a + 1)});
+      }
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stop && std::chrono::steady_clock::now() < give_up) {
+      for (Slot& slot : slots) {
+        char byte;
+        pollfd p{slot.fd, POLLIN, 0};
+        const bool closed =
+            slot.fd < 0 || (poll(&p, 1, 0) > 0 && recv(slot.fd, &byte, 1, MSG_DONTWAIT) <= 0);
+        if (closed) {
+          if (slot.fd >= 0) close(slot.fd);
+          slot.fd = ConnectLoopback(port, slot.source.c_str());
+          slot.sent = 0;
+        }
+        // Never the whole request: the last byte stays unsent.
+        if (slot.fd >= 0 && slot.sent + 1 < request.size()) {
+          if (SendAll(slot.fd, std::string_view(request).substr(slot.sent, 1))) ++slot.sent;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (Slot& slot : slots) {
+      if (slot.fd >= 0) close(slot.fd);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every connection taken
+
+  // The fresh client tries again whenever it is turned away, for at most eight seconds.
+  HttpReply reply;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (reply.status != 200 && std::chrono::steady_clock::now() < deadline) {
+    reply = SendRequest(port, UploadRequest(Player(2, "Fresh", 5, 1)), "127.0.2.1");
+    if (reply.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop = true;
+  slow.join();
+  EXPECT_EQ(reply.status, 200);
+  const std::vector<std::string> fields = ReplyFields(reply.body);
+  ASSERT_EQ(fields.size(), 43u) << reply.body;
+  EXPECT_EQ(fields[2], "Fresh        ");
+  EXPECT_EQ(StoredPlayers(), 1) << "no slow request ever completed";
+}
+
 TEST_F(ScoreServerTest, BoardsRankByScoreThenByWhoReachedItFirst) {
   auto names = [&](const TestUpload& u, int board) {
     const HttpReply reply = Upload(u);
@@ -335,6 +410,34 @@ TEST_F(ScoreServerTest, RestartKeepsEveryScore) {
   // A tie with a score reached before the restart still ranks below it.
   const HttpReply tie = Upload(Player(8, "Tie", 70, 7));
   EXPECT_EQ(BoardNames(ReplyFields(tie.body), 0)[1], "Tie          ");
+}
+
+// Players in the main database file alone, as a copy without its write-ahead log sees
+// them; -1 while the file does not hold the table yet.
+int PlayersInMainFile(const std::string& db_path, const std::string& copy_dir) {
+  std::filesystem::remove_all(copy_dir);
+  std::filesystem::create_directories(copy_dir);
+  const std::string copy = copy_dir + "/main-only.db";
+  std::filesystem::copy_file(db_path, copy);
+  // Read-write: a reader of a store in WAL mode makes its own -wal and -shm beside the copy.
+  return CountPlayers(copy, SQLITE_OPEN_READWRITE);
+}
+
+TEST_F(ScoreServerTest, MainFileCatchesUpSoonAfterABurstOfUploads) {
+  constexpr int kPlayers = 300;
+  for (int n = 1; n <= kPlayers; ++n) {
+    ASSERT_EQ(Upload(Player(n, "Burst", n % 500, 0)).status, 200);
+  }
+  // The server stays up and idle: only its own checkpoints can bring the uploads from
+  // the log into the main file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int seen = -1;
+  while ((seen = PlayersInMainFile(db_path_, dir_ + "/copy")) != kPlayers &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(seen, kPlayers);
+  EXPECT_EQ(StoredPlayers(), kPlayers);
 }
 
 TEST_F(ScoreServerTest, UploadWaitsForAnotherWriterInsteadOfFailing) {
