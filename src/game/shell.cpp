@@ -20,7 +20,7 @@
 #include "toolkit/options.h"        // qv_kesp_Options
 #include "toolkit/pause.h"          // qv_kesp_InGame
 #include "toolkit/saved_state.h"    // qv_kesp_Load
-#include "toolkit/score_payload.h"  // ScoreKeywordSettingText
+#include "toolkit/score_payload.h"  // ScoreKeywordSetting
 #include "toolkit/scrambler.h"      // qv_kesp_Rescramble, qv_kesp_SetKeyword
 #include "toolkit/state.h"          // the toolkit's globals
 
@@ -83,7 +83,7 @@ int c_MyGame::p_OnCreate() {
   KESP_GameNum = kGameNumber;
   // The table rebuilt from the keyword is the one that stands.
   qv_kesp_Rescramble();
-  const std::optional<String> keyword = ScoreKeywordSettingText();
+  const std::optional<String> keyword = ScoreKeywordSetting();
   m_uploadsOff = !keyword;
   if (keyword) {
     qv_kesp_SetKeyword(*keyword);

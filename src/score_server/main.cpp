@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,9 +71,8 @@ int main(int argc, char** argv) {
 
   // A keyword that is not UTF-8 cannot be the games' own: with the built-in one in its
   // place every upload would be refused with no clue why.
-  const char* keyword_setting = std::getenv(kScoreKeywordVariable);
-  if (keyword_setting != nullptr && keyword_setting[0] != '\0' &&
-      !String::FromUtf8(keyword_setting)) {
+  const std::optional<String> keyword = ScoreKeywordSetting();
+  if (!keyword) {
     LogLine(std::string("pellory-scores: ") + kScoreKeywordVariable + " is not UTF-8 text");
     return kExitUsage;
   }
@@ -92,13 +91,12 @@ int main(int argc, char** argv) {
     LogLine("pellory-scores: " + error);
     return kExitStore;
   }
-  const String keyword = ScoreKeywordSetting();
   // While the server runs, its lines go through the log's own thread: a standard error
   // that nobody reads costs log lines, never answers.
   auto log = std::make_unique<LogWriter>(STDERR_FILENO);
   std::unique_ptr<ScoreServer> server = ScoreServer::Start(
       options->listen, *store,
-      std::u16string(keyword.Data(), static_cast<std::size_t>(keyword.Length())),
+      std::u16string(keyword->Data(), static_cast<std::size_t>(keyword->Length())),
       [&log](const std::string& line) { log->Write(line); }, limits, &error);
   if (!server) {
     log.reset();

@@ -117,12 +117,8 @@ const char* const kScoreKeywordVariable = "PELLORY_SCORE_KEYWORD";
 const char* const kDefaultScoreKeyword =
     "Crates Rest On Pads When The Shove Lands Just Right Today.";
 
-std::optional<String> ScoreKeywordSettingText() {
+std::optional<String> ScoreKeywordSetting() {
   const char* value = std::getenv(kScoreKeywordVariable);
   if (value == nullptr || value[0] == '\0') return String(kDefaultScoreKeyword);
   return String::FromUtf8(value);
-}
-
-String ScoreKeywordSetting() {
-  return ScoreKeywordSettingText().value_or(String(kDefaultScoreKeyword));
 }

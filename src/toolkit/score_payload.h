@@ -75,8 +75,6 @@ extern const char* const kScoreKeywordVariable;
 // The score keyword used when the deployment sets none: 58 characters, mixed case.
 extern const char* const kDefaultScoreKeyword;
 // The score keyword as the deployment sets it, read as UTF-8: the built-in phrase when
-// the setting is unset or empty; nothing when it is not UTF-8 text.
-std::optional<String> ScoreKeywordSettingText();
-// The score keyword: ScoreKeywordSettingText, falling back to the built-in phrase when
-// the setting is not UTF-8 text.
-String ScoreKeywordSetting();
+// the setting is unset or empty; nothing when it is not UTF-8 text (then the game sends
+// no scores and the score server refuses to start).
+std::optional<String> ScoreKeywordSetting();

@@ -3,6 +3,7 @@
 // the server's reply fills the game's online board through the game's own parser.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,7 +23,9 @@ class OnlineServerTest : public GameFixture {
     GameFixture::SetUp();
     std::string error;
     // The keyword the game scrambles with, as the server would read it.
-    const String keyword = ScoreKeywordSetting();
+    const std::optional<String> setting = ScoreKeywordSetting();
+    ASSERT_TRUE(setting.has_value());
+    const String keyword = *setting;
     store_ =
         SqliteScoreStore::Open((std::filesystem::current_path() / "scores.db").string(), &error);
     ASSERT_NE(store_, nullptr) << error;
