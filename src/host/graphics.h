@@ -98,6 +98,8 @@ class gxtkGraphics : public Object {
   int cacheTexHeight = 0;
   int cacheFbWidth = 0;  // framebuffer size it was copied from
   int cacheFbHeight = 0;
+  int refusedFbWidth = -1;  // framebuffer size whose cache texture the driver refused
+  int refusedFbHeight = -1;
 
   gxtkGraphics();
   ~gxtkGraphics() override;
@@ -175,8 +177,10 @@ class gxtkGraphics : public Object {
   bool Hold(uint64_t sig, bool clear, float cr, float cg, float cb);
   // Draws the held operations, from the cache texture where it holds them.
   void DrawHeld();
-  // Copies the framebuffer into the cache texture.
-  void CopyToCache();
+  // Copies the framebuffer into the cache texture; false when the driver refused it.
+  bool CopyToCache();
+  // Empties the cache and keeps the framebuffer's size from having one.
+  void RefuseCache();
   // The cache texture as one unblended quad over the window.
   void DrawCache();
   // Forgets the cache texture (deleting it when its context still exists).

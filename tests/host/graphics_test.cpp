@@ -19,6 +19,7 @@
 
 #include "host/game.h"  // QVGlfwGame: the host's image loader
 #include "support/gl_window.h"
+#include "texture_limits.h"  // TextureLimits: a driver that refuses large textures
 
 namespace {
 
@@ -938,6 +939,40 @@ TEST_F(FrameCacheTest, ChangedSurfacesAndReadsInsideAHeldFrameSeeTheirPixels) {
   small(true);
   EXPECT_EQ(renderer_cache_hits, hits) << "nothing was copied";
   EXPECT_EQ(PixelAt(501, 21), 0x00ff00u) << "the square drawn before its surface went";
+}
+
+// A driver that refuses the cache texture (beyond its size limit, or out of memory) or
+// its pixels: frames of that size are drawn in full with their own pixels, no error is
+// left pending, and no texture is tried again for that size.
+TEST_F(FrameCacheTest, ARefusedCacheTextureLeavesFramesDrawnInFull) {
+  struct Case {
+    const char* name;
+    int textureLimit;  // 512: neither 640 x 480 nor 1024 x 512 is taken
+    int uploadLimit;
+  };
+  const Case cases[] = {
+      {"texture refused at both sizes", 512, 0},
+      {"pixels refused", 0, 512},
+  };
+  const Frame still;
+  const std::vector<uint32_t> want = Reference(still);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = new gxtkGraphics();
+    TextureLimits limits(c.textureLimit, c.uploadLimit);
+    const long long full = Draw(still);
+    Draw(still);  // drawn in full; the copy is tried here
+    const int definitions = test_texture_definitions;
+    const long long hits = renderer_cache_hits;
+    for (int frame = 3; frame <= 5; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      EXPECT_EQ(Draw(still), full) << "drawn in full";
+      ExpectPicture(want, c.name);
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_EQ(renderer_cache_hits, hits);
+    EXPECT_EQ(test_texture_definitions, definitions) << "no texture tried again";
+  }
 }
 
 // ---------------------------------------------------------------------------
