@@ -581,7 +581,10 @@ void gxtkGraphics::DrawHeld() {
   }
   primType = savedType;
   primCount = savedCount;
-  gc_assign(primSurf, savedSurf);
+  // The batch's own surface put back without the write barrier: while the batch is empty
+  // it may be a surface drawn in an earlier frame and collected since (nothing marks it),
+  // which the barrier must not read.
+  primSurf = savedSurf;
   if (savedCount > 0) std::memcpy(vertices, saved.data(), sizeof(gxtkVertex) * saved.size());
   if (n > start && fbWidth > 0 && fbHeight > 0 &&
       area >= kMinCachedWindows * static_cast<float>(width) * static_cast<float>(height) &&

@@ -68,7 +68,8 @@ class gxtkGraphics : public Object {
   int primType = 0;   // 1 points, 2 lines, 3 triangles, 4 quads, n > 4 polygons of n vertices
   int primCount = 0;  // vertices in the batch, 0..1024
   // Texture of the batch, or null. Stored through the write barrier but never marked:
-  // the device does not keep a surface alive beyond the frame that draws it.
+  // the device does not keep a surface alive beyond the frame that draws it, so while the
+  // batch is empty it may name a surface collected since.
   gxtkSurface* primSurf = nullptr;
   int fbWidth = 0;  // framebuffer size in pixels at the last BeginRender (viewport, scissor)
   int fbHeight = 0;

@@ -975,6 +975,43 @@ TEST_F(FrameCacheTest, ARefusedCacheTextureLeavesFramesDrawnInFull) {
   }
 }
 
+// The batch's surface of the last frame is not kept alive by the device; once collected,
+// a prefix that ends before the frame's first batch (here a read-back after the clear)
+// must not hand it to the collector's barrier (the sanitizer build sees such a read).
+TEST_F(FrameCacheTest, ASurfaceCollectedSinceTheLastFrameIsNotTouched) {
+  auto frame = [&](gxtkSurface* s) {
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(10, 20, 30);
+    if (s != nullptr) {
+      g->DrawSurface(s, 100, 100);
+    } else {
+      Array<int> read(1);
+      g->ReadPixels(read, 100, 100, 1, 1, 0, 1);
+      EXPECT_EQ(static_cast<uint32_t>(read[0]) & 0xffffff, 0x0a141eu);
+    }
+    g->EndRender();
+  };
+  gxtkSurface* gone = MakeRgbaSurface(4, 4, [](int, int) { return 0x00ff00ffu; });
+  gone->Bind();
+  const unsigned int name = gone->texture;
+  frame(gone);
+  frame(gone);
+  ASSERT_EQ(g->primSurf, gone);
+  // The device is kept as a root would keep it; nothing else refers to the surface, which
+  // the barrier queued in this cycle when the batch took it: it goes in the next one.
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    gc_mark_q(g);
+    gc_collect_all();
+  }
+  gc_flush_free(1 << 30);
+  ASSERT_FALSE(glIsTexture(name)) << "the surface was destroyed";
+  frame(nullptr);
+  EXPECT_EQ(PixelAt(101, 101), 0x0a141eu);
+}
+
 // ---------------------------------------------------------------------------
 // Reading and writing pixels
 // ---------------------------------------------------------------------------
