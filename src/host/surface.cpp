@@ -237,6 +237,11 @@ void gxtkSurface::SetData(unsigned char* pixels, int w, int h, int d) {
 // into the texture.
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch) {
   if (format != GL_RGBA) return;
+  // The device draws what it holds back first, while the kept pixels, the opaque-tile map
+  // and the texture still agree: a held quad is drawn unblended only where the texels it
+  // samples on the GPU are opaque. Without a texture of this context nothing holds it.
+  const bool current = seq == glfwGraphicsSeq;
+  if (current) NoteChange(this);
   // The rest of the surface keeps the file's pixels; from now on they are its own.
   RestorePixels(this);
   file.clear();
@@ -262,9 +267,7 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source,
     }
   }
   if (!opaque_tiles.empty()) MapOpaqueTiles(this, x, y, x + w, y + h);
-  if (seq != glfwGraphicsSeq) return;  // the next rebuild uploads the new pixels
-
-  NoteChange(this);
+  if (!current) return;  // the next rebuild uploads the new pixels
 
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

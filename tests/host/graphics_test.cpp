@@ -1012,6 +1012,36 @@ TEST_F(FrameCacheTest, ASurfaceCollectedSinceTheLastFrameIsNotTouched) {
   EXPECT_EQ(PixelAt(101, 101), 0x0a141eu);
 }
 
+// A surface written inside a frame, after a quad sampling it was held back: the quad is
+// drawn with the texels it was given (transparent here: the clear colour stays), not
+// unblended as the written, opaque pixels would allow; the next frame shows the write.
+TEST_F(FrameCacheTest, AWriteInsideAHeldFrameDrawsTheHeldQuadAsItWasGiven) {
+  gxtkSurface* glass = MakeRgbaSurface(16, 16, [](int, int) { return 0xffffff00u; });
+  glass->Bind();
+  Array<int> opaque(16 * 16);
+  for (int& p : opaque) p = static_cast<int>(0xffffffffu);
+  auto frame = [&](bool write) {
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(10, 20, 30);
+    g->SetMatrix(20, 0, 0, 20, 0, 0);
+    g->DrawSurface(glass, 0, 0);  // 320 x 320 pixels
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->DrawRect(400, 0, 1, 1);  // a batch break: the quad is held back
+    if (write) g->WritePixels2(glass, opaque, 0, 0, 16, 16, 0, 16);
+    g->DrawRect(402, 0, 1, 1);
+    g->EndRender();
+  };
+  frame(false);
+  frame(false);
+  frame(true);
+  EXPECT_EQ(CountPixels(0, 0, 320, 320, 0x0a141e), 320 * 320) << "drawn as given: transparent";
+  frame(false);
+  EXPECT_EQ(CountPixels(0, 0, 320, 320, kWhite), 320 * 320) << "the written texels";
+}
+
 // ---------------------------------------------------------------------------
 // Reading and writing pixels
 // ---------------------------------------------------------------------------
