@@ -556,9 +556,11 @@ void gxtkGraphics::DrawHeld() {
   gxtkSurface* const savedSurf = primSurf;
   const std::vector<gxtkVertex> saved(vertices, vertices + savedCount);
   size_t start = 0;
+  // The copy stands for the operations only over the same framebuffer and under the same
+  // projection (which follows the window size).
   if (!cachedOps.empty() && cacheSeq == glfwGraphicsSeq && cacheFbWidth == fbWidth &&
-      cacheFbHeight == fbHeight && cachedOps.size() <= n &&
-      std::equal(cachedOps.begin(), cachedOps.end(), frameOps.begin())) {
+      cacheFbHeight == fbHeight && cacheWidth == width && cacheHeight == height &&
+      cachedOps.size() <= n && std::equal(cachedOps.begin(), cachedOps.end(), frameOps.begin())) {
     DrawCache();
     start = cachedOps.size();
     ++renderer_cache_hits;
@@ -630,6 +632,8 @@ bool gxtkGraphics::CopyToCache() {
   }
   cacheFbWidth = fbWidth;
   cacheFbHeight = fbHeight;
+  cacheWidth = width;
+  cacheHeight = height;
   return true;
 }
 
@@ -672,6 +676,7 @@ void gxtkGraphics::DropCache() {
   cacheTexture = 0;
   cacheSeq = -1;
   cacheFbWidth = cacheFbHeight = 0;
+  cacheWidth = cacheHeight = 0;
   cachedOps.clear();
 }
 

@@ -99,6 +99,8 @@ class gxtkGraphics : public Object {
   int cacheTexHeight = 0;
   int cacheFbWidth = 0;  // framebuffer size it was copied from
   int cacheFbHeight = 0;
+  int cacheWidth = 0;  // window size then (the projection's units)
+  int cacheHeight = 0;
   int refusedFbWidth = -1;  // framebuffer size whose cache texture the driver refused
   int refusedFbHeight = -1;
 

@@ -771,11 +771,24 @@ class FrameCacheTest : public GraphicsTest {
     float clearRed = 10;
     float markX = 300;
     std::function<void()> middle;  // runs after the layers, before the marks
+    // The window's size as the frame sees it, over the test window's framebuffer (a
+    // window smaller than its framebuffer, as on a high-density display).
+    int windowWidth = kWidth;
+    int windowHeight = kHeight;
   };
 
   long long Draw(const Frame& f) {
     const long long before = renderer_draw_calls;
     g->BeginRender();
+    if (f.windowWidth != kWidth || f.windowHeight != kHeight) {
+      // What BeginRender sets up for such a window: its size, and a projection in its units.
+      g->width = f.windowWidth;
+      g->height = f.windowHeight;
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glOrtho(0, f.windowWidth, f.windowHeight, 0, -1, 1);
+      glMatrixMode(GL_MODELVIEW);
+    }
     g->SetMatrix(1, 0, 0, 1, 0, 0);
     g->SetColor(255, 255, 255);
     g->SetAlpha(1);
@@ -1040,6 +1053,26 @@ TEST_F(FrameCacheTest, AWriteInsideAHeldFrameDrawsTheHeldQuadAsItWasGiven) {
   EXPECT_EQ(CountPixels(0, 0, 320, 320, 0x0a141e), 320 * 320) << "drawn as given: transparent";
   frame(false);
   EXPECT_EQ(CountPixels(0, 0, 320, 320, kWhite), 320 * 320) << "the written texels";
+}
+
+// The projection follows the window size, which can change while the framebuffer keeps
+// its size: the same operations then give another picture, not the copy's.
+TEST_F(FrameCacheTest, AWindowSizeChangeOverTheSameFramebufferIsNotServedFromTheCopy) {
+  const Frame whole;
+  Frame half;  // the window a quarter of its framebuffer: everything twice as large
+  half.windowWidth = kWidth / 2;
+  half.windowHeight = kHeight / 2;
+  const std::vector<uint32_t> wantWhole = Reference(whole);
+  const std::vector<uint32_t> wantHalf = Reference(half);
+  ASSERT_NE(wantWhole, wantHalf);
+  for (int i = 0; i < 3; ++i) Draw(whole);
+  ExpectPicture(wantWhole, "from the copy");
+  for (int i = 0; i < 3; ++i) {
+    Draw(half);
+    ExpectPicture(wantHalf, "half-size window");
+  }
+  Draw(whole);
+  ExpectPicture(wantWhole, "whole window again");
 }
 
 // ---------------------------------------------------------------------------
