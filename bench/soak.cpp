@@ -2,8 +2,10 @@
 // a given time by a random walk of real key events (XTEST, through xdotool) over the
 // arrows, both buttons, Return, Escape, F1 and now and then a trip to full screen and
 // back, while its resident set size, open descriptors and threads are sampled from
-// /proc. Prints the series and, at the end, the growth after the first five minutes
-// (over the samples taken while windowed: a full-screen window has larger buffers).
+// /proc. Prints the series and, at the end, the growth after the first five minutes: the
+// median of the samples in the run's last five minutes against that of minutes five to
+// ten (windowed samples only: a full-screen window has larger buffers). Medians of blocks
+// compare like with like, where one sample may fall in a trough or on a peak.
 //
 //   Xvfb :73 & DISPLAY=:73 build/default/bin/soak [minutes=60] [sample seconds=10] [seed]
 //
@@ -104,6 +106,15 @@ struct QuitMarker {
     return white * 10 >= pixels.size() * 7;
   }
 };
+
+// The middle value (the mean of the two middle ones for an even count); values not empty.
+double Median(std::vector<long> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1
+             ? static_cast<double>(values[n / 2])
+             : (static_cast<double>(values[n / 2 - 1]) + static_cast<double>(values[n / 2])) / 2;
+}
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -245,34 +256,40 @@ int main(int argc, char** argv) {
                 guarded);
 
     // Growth after minute five, over the windowed samples (a full-screen window has
-    // larger buffers): against the first one at or after 300 s.
+    // larger buffers): the median of the last five minutes' samples against that of
+    // minutes five to ten. The last block starts at minute ten at the earliest, so the two
+    // never share a sample.
     std::vector<Sample> windowed;
     for (const Sample& sample : samples) {
       if (!sample.full_screen) windowed.push_back(sample);
     }
-    const auto first = std::find_if(windowed.begin(), windowed.end(),
-                                    [](const Sample& sample) { return sample.seconds >= 300; });
-    if (first != windowed.end()) {
-      long max_rss = 0;
-      int min_fd = first->descriptors, max_fd = first->descriptors;
-      int min_threads = first->threads, max_threads = first->threads;
-      for (auto sample = first; sample != windowed.end(); ++sample) {
-        max_rss = std::max(max_rss, sample->rss_kib);
-        min_fd = std::min(min_fd, sample->descriptors);
-        max_fd = std::max(max_fd, sample->descriptors);
-        min_threads = std::min(min_threads, sample->threads);
-        max_threads = std::max(max_threads, sample->threads);
-      }
-      const Sample& last = windowed.back();
+    const double end = windowed.empty() ? 0 : windowed.back().seconds;
+    const double last_from = std::max(600.0, end - 300);
+    std::vector<long> early_rss, late_rss;
+    long max_rss = 0;
+    int min_fd = 1 << 30, max_fd = -1, min_threads = 1 << 30, max_threads = -1;
+    for (const Sample& sample : windowed) {
+      if (sample.seconds < 300) continue;
+      if (sample.seconds < 600) early_rss.push_back(sample.rss_kib);
+      if (sample.seconds >= last_from) late_rss.push_back(sample.rss_kib);
+      max_rss = std::max(max_rss, sample.rss_kib);
+      min_fd = std::min(min_fd, sample.descriptors);
+      max_fd = std::max(max_fd, sample.descriptors);
+      min_threads = std::min(min_threads, sample.threads);
+      max_threads = std::max(max_threads, sample.threads);
+    }
+    if (!early_rss.empty() && !late_rss.empty()) {
+      const double early = Median(early_rss), late = Median(late_rss);
       std::printf(
-          "soak: windowed RSS at %.0f s %.1f MiB, at the end %.1f MiB (%+.1f%%), highest after "
-          "%.0f s %.1f MiB (%+.1f%%); descriptors %d..%d, threads %d..%d\n",
-          first->seconds, first->rss_kib / 1024.0, last.rss_kib / 1024.0,
-          100.0 * (last.rss_kib - first->rss_kib) / first->rss_kib, first->seconds,
-          max_rss / 1024.0, 100.0 * (max_rss - first->rss_kib) / first->rss_kib, min_fd, max_fd,
-          min_threads, max_threads);
+          "soak: windowed RSS median 300-600 s %.1f MiB (%zu samples), %.0f-%.0f s %.1f MiB (%zu "
+          "samples): %+.1f%%; highest after 300 s %.1f MiB; descriptors %d..%d, threads %d..%d\n",
+          early / 1024, early_rss.size(), last_from, end, late / 1024, late_rss.size(),
+          100.0 * (late - early) / early, max_rss / 1024.0, min_fd, max_fd, min_threads,
+          max_threads);
     } else {
-      std::printf("soak: shorter than five minutes, no growth figure\n");
+      std::printf(
+          "soak: no windowed samples both in minutes five to ten and after them, no growth "
+          "figure\n");
     }
     if (!alive) {
       std::printf("soak: the program ended during the walk (%s)\n", ended.c_str());

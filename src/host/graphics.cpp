@@ -556,9 +556,11 @@ void gxtkGraphics::DrawHeld() {
   gxtkSurface* const savedSurf = primSurf;
   const std::vector<gxtkVertex> saved(vertices, vertices + savedCount);
   size_t start = 0;
+  // The copy stands for the operations only over the same framebuffer and under the same
+  // projection (which follows the window size).
   if (!cachedOps.empty() && cacheSeq == glfwGraphicsSeq && cacheFbWidth == fbWidth &&
-      cacheFbHeight == fbHeight && cachedOps.size() <= n &&
-      std::equal(cachedOps.begin(), cachedOps.end(), frameOps.begin())) {
+      cacheFbHeight == fbHeight && cacheWidth == width && cacheHeight == height &&
+      cachedOps.size() <= n && std::equal(cachedOps.begin(), cachedOps.end(), frameOps.begin())) {
     DrawCache();
     start = cachedOps.size();
     ++renderer_cache_hits;
@@ -581,11 +583,14 @@ void gxtkGraphics::DrawHeld() {
   }
   primType = savedType;
   primCount = savedCount;
-  gc_assign(primSurf, savedSurf);
+  // The batch's own surface put back without the write barrier: while the batch is empty
+  // it may be a surface drawn in an earlier frame and collected since (nothing marks it),
+  // which the barrier must not read.
+  primSurf = savedSurf;
   if (savedCount > 0) std::memcpy(vertices, saved.data(), sizeof(gxtkVertex) * saved.size());
   if (n > start && fbWidth > 0 && fbHeight > 0 &&
-      area >= kMinCachedWindows * static_cast<float>(width) * static_cast<float>(height)) {
-    CopyToCache();
+      area >= kMinCachedWindows * static_cast<float>(width) * static_cast<float>(height) &&
+      CopyToCache()) {
     cachedOps.assign(frameOps.begin(), frameOps.begin() + static_cast<std::ptrdiff_t>(n));
     cachedArea = area;
   }
@@ -595,16 +600,25 @@ void gxtkGraphics::DrawHeld() {
 
 // The framebuffer as it stands into the cache texture (made first when there is none of
 // the framebuffer's size in this context: that size, or powers of two where textures
-// must have them).
-void gxtkGraphics::CopyToCache() {
+// must have them). False, with the cache emptied, when the driver refuses the texture or
+// its pixels (a size beyond its limit, no memory left): frames of that framebuffer size
+// are then drawn in full, and no texture is tried for it again.
+bool gxtkGraphics::CopyToCache() {
+  if (fbWidth == refusedFbWidth && fbHeight == refusedFbHeight) return false;
   if (cacheTexture == 0 || cacheSeq != glfwGraphicsSeq || cacheFbWidth != fbWidth ||
       cacheFbHeight != fbHeight) {
     DropCache();
+    bool defined = false;
     cacheTexture =
-        MakeTexture(GL_RGBA, GL_BGRA, fbWidth, fbHeight, &cacheTexWidth, &cacheTexHeight);
+        MakeTexture(GL_RGBA, GL_BGRA, fbWidth, fbHeight, &cacheTexWidth, &cacheTexHeight, &defined);
     cacheSeq = glfwGraphicsSeq;
+    if (!defined) {
+      RefuseCache();
+      return false;
+    }
   } else {
     glBindTexture(GL_TEXTURE_2D, cacheTexture);
+    ClearGlErrors();
   }
   // Through memory rather than glCopyTexSubImage2D: a copy inside OpenGL may take the
   // driver's blit shaders (on llvmpipe about 2 MiB that stay); rows stay bottom up.
@@ -612,8 +626,22 @@ void gxtkGraphics::CopyToCache() {
   glReadPixels(0, 0, fbWidth, fbHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fbWidth, fbHeight, GL_BGRA, GL_UNSIGNED_BYTE,
                   pixels.data());
+  if (glGetError() != GL_NO_ERROR) {
+    RefuseCache();
+    return false;
+  }
   cacheFbWidth = fbWidth;
   cacheFbHeight = fbHeight;
+  cacheWidth = width;
+  cacheHeight = height;
+  return true;
+}
+
+// No cache texture for the framebuffer's size: the one made, if any, goes.
+void gxtkGraphics::RefuseCache() {
+  DropCache();
+  refusedFbWidth = fbWidth;
+  refusedFbHeight = fbHeight;
 }
 
 // Each framebuffer pixel takes its own texel back: the quad covers the viewport, the
@@ -648,6 +676,7 @@ void gxtkGraphics::DropCache() {
   cacheTexture = 0;
   cacheSeq = -1;
   cacheFbWidth = cacheFbHeight = 0;
+  cacheWidth = cacheHeight = 0;
   cachedOps.clear();
 }
 

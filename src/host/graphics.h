@@ -68,7 +68,8 @@ class gxtkGraphics : public Object {
   int primType = 0;   // 1 points, 2 lines, 3 triangles, 4 quads, n > 4 polygons of n vertices
   int primCount = 0;  // vertices in the batch, 0..1024
   // Texture of the batch, or null. Stored through the write barrier but never marked:
-  // the device does not keep a surface alive beyond the frame that draws it.
+  // the device does not keep a surface alive beyond the frame that draws it, so while the
+  // batch is empty it may name a surface collected since.
   gxtkSurface* primSurf = nullptr;
   int fbWidth = 0;  // framebuffer size in pixels at the last BeginRender (viewport, scissor)
   int fbHeight = 0;
@@ -98,6 +99,10 @@ class gxtkGraphics : public Object {
   int cacheTexHeight = 0;
   int cacheFbWidth = 0;  // framebuffer size it was copied from
   int cacheFbHeight = 0;
+  int cacheWidth = 0;  // window size then (the projection's units)
+  int cacheHeight = 0;
+  int refusedFbWidth = -1;  // framebuffer size whose cache texture the driver refused
+  int refusedFbHeight = -1;
 
   gxtkGraphics();
   ~gxtkGraphics() override;
@@ -175,8 +180,10 @@ class gxtkGraphics : public Object {
   bool Hold(uint64_t sig, bool clear, float cr, float cg, float cb);
   // Draws the held operations, from the cache texture where it holds them.
   void DrawHeld();
-  // Copies the framebuffer into the cache texture.
-  void CopyToCache();
+  // Copies the framebuffer into the cache texture; false when the driver refused it.
+  bool CopyToCache();
+  // Empties the cache and keeps the framebuffer's size from having one.
+  void RefuseCache();
   // The cache texture as one unblended quad over the window.
   void DrawCache();
   // Forgets the cache texture (deleting it when its context still exists).

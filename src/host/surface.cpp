@@ -152,8 +152,13 @@ static void RestorePixels(gxtkSurface* s) {
 // Public functions
 // ---------------------------------------------------------------------------
 
+void ClearGlErrors() {
+  for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 unsigned int MakeTexture(int internalFormat, int format, int w, int h, int* textureWidth,
-                         int* textureHeight) {
+                         int* textureHeight, bool* defined) {
   unsigned int name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -162,19 +167,21 @@ unsigned int MakeTexture(int internalFormat, int format, int w, int h, int* text
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-  // Drain errors left by earlier calls so that the test below sees only this one.
-  for (int i = 0; i < kMaxStaleErrors && glGetError() != GL_NO_ERROR; ++i) {
-  }
+  // Drain errors left by earlier calls so that the tests below see only these calls.
+  ClearGlErrors();
   int tw = w;
   int th = h;
   glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
-  if (glGetError() != GL_NO_ERROR) {
+  bool ok = glGetError() == GL_NO_ERROR;
+  if (!ok) {
     tw = PowerOfTwoAtLeast(w);
     th = PowerOfTwoAtLeast(h);
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, tw, th, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    ok = glGetError() == GL_NO_ERROR;
   }
   *textureWidth = tw;
   *textureHeight = th;
+  *defined = ok;
   return name;
 }
 
@@ -230,6 +237,11 @@ void gxtkSurface::SetData(unsigned char* pixels, int w, int h, int d) {
 // into the texture.
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source, int pitch) {
   if (format != GL_RGBA) return;
+  // The device draws what it holds back first, while the kept pixels, the opaque-tile map
+  // and the texture still agree: a held quad is drawn unblended only where the texels it
+  // samples on the GPU are opaque. Without a texture of this context nothing holds it.
+  const bool current = seq == glfwGraphicsSeq;
+  if (current) NoteChange(this);
   // The rest of the surface keeps the file's pixels; from now on they are its own.
   RestorePixels(this);
   file.clear();
@@ -255,9 +267,7 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* source,
     }
   }
   if (!opaque_tiles.empty()) MapOpaqueTiles(this, x, y, x + w, y + h);
-  if (seq != glfwGraphicsSeq) return;  // the next rebuild uploads the new pixels
-
-  NoteChange(this);
+  if (!current) return;  // the next rebuild uploads the new pixels
 
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -287,9 +297,11 @@ void gxtkSurface::Bind() {
   seq = glfwGraphicsSeq;
   // Where the exact size is refused (no non-power-of-two textures) the image occupies
   // the top-left corner of a power-of-two texture and the scales say where it ends.
+  // A second refusal goes unreported: the surface keeps the power-of-two scales.
   int tw = 0;
   int th = 0;
-  texture = MakeTexture(format, format, width, height, &tw, &th);
+  bool defined = false;
+  texture = MakeTexture(format, format, width, height, &tw, &th, &defined);
   uscale = 1.0f / static_cast<float>(tw);
   vscale = 1.0f / static_cast<float>(th);
 

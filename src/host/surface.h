@@ -20,10 +20,15 @@
 
 // A new texture, bound as GL_TEXTURE_2D, sampled nearest and clamped to its edges, with
 // undefined texels: w x h where textures may have any size, else the powers of two that
-// hold it; its size goes to *textureWidth and *textureHeight. Main thread, with a
-// current context.
+// hold it; its size goes to *textureWidth and *textureHeight. *defined is false when the
+// driver refused both sizes (too large, or out of memory): the name is made and bound
+// all the same, but the texture has no level 0 and gives no defined colour when drawn.
+// Main thread, with a current context.
 unsigned int MakeTexture(int internalFormat, int format, int w, int h, int* textureWidth,
-                         int* textureHeight);
+                         int* textureHeight, bool* defined);
+// Takes the OpenGL errors left pending by earlier calls, so that the next query sees only
+// what follows. Main thread.
+void ClearGlErrors();
 
 class gxtkSurface : public Object {
  public:

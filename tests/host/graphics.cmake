@@ -1,8 +1,10 @@
-# The OpenGL batch renderer and texture surfaces, drawn in a hidden window and read back.
+# The OpenGL batch renderer and texture surfaces, drawn in a hidden window and read back;
+# the program links its own texture calls in front of the driver's (texture_limits.h).
 pellory_test(host_graphics_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/graphics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/surface_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/texture_limits.cpp
   LIBS pellory_host
   LABELS host display)
 

@@ -9,16 +9,20 @@
 #include <stb_image_write.h>  // writes the PNG that LoadSurface reads
 #include <unistd.h>           // getpid for the temporary folder's name
 
+#include <algorithm>   // min of random sizes
 #include <cmath>       // cosf, sinf for rotations
 #include <cstdlib>     // malloc for surface pixels
 #include <cstring>     // memcpy of packed colours
 #include <filesystem>  // temporary image file
 #include <functional>  // drawing steps in case tables
+#include <numeric>     // accumulate of weights
+#include <random>      // random frames of the cache comparison
 #include <string>
 #include <vector>
 
 #include "host/game.h"  // QVGlfwGame: the host's image loader
 #include "support/gl_window.h"
+#include "texture_limits.h"  // TextureLimits: a driver that refuses large textures
 
 namespace {
 
@@ -770,11 +774,24 @@ class FrameCacheTest : public GraphicsTest {
     float clearRed = 10;
     float markX = 300;
     std::function<void()> middle;  // runs after the layers, before the marks
+    // The window's size as the frame sees it, over the test window's framebuffer (a
+    // window smaller than its framebuffer, as on a high-density display).
+    int windowWidth = kWidth;
+    int windowHeight = kHeight;
   };
 
   long long Draw(const Frame& f) {
     const long long before = renderer_draw_calls;
     g->BeginRender();
+    if (f.windowWidth != kWidth || f.windowHeight != kHeight) {
+      // What BeginRender sets up for such a window: its size, and a projection in its units.
+      g->width = f.windowWidth;
+      g->height = f.windowHeight;
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glOrtho(0, f.windowWidth, f.windowHeight, 0, -1, 1);
+      glMatrixMode(GL_MODELVIEW);
+    }
     g->SetMatrix(1, 0, 0, 1, 0, 0);
     g->SetColor(255, 255, 255);
     g->SetAlpha(1);
@@ -938,6 +955,501 @@ TEST_F(FrameCacheTest, ChangedSurfacesAndReadsInsideAHeldFrameSeeTheirPixels) {
   small(true);
   EXPECT_EQ(renderer_cache_hits, hits) << "nothing was copied";
   EXPECT_EQ(PixelAt(501, 21), 0x00ff00u) << "the square drawn before its surface went";
+}
+
+// A driver that refuses the cache texture (beyond its size limit, or out of memory) or
+// its pixels: frames of that size are drawn in full with their own pixels, no error is
+// left pending, and no texture is tried again for that size.
+TEST_F(FrameCacheTest, ARefusedCacheTextureLeavesFramesDrawnInFull) {
+  struct Case {
+    const char* name;
+    int textureLimit;  // 512: neither 640 x 480 nor 1024 x 512 is taken
+    int uploadLimit;
+  };
+  const Case cases[] = {
+      {"texture refused at both sizes", 512, 0},
+      {"pixels refused", 0, 512},
+  };
+  const Frame still;
+  const std::vector<uint32_t> want = Reference(still);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = new gxtkGraphics();
+    TextureLimits limits(c.textureLimit, c.uploadLimit);
+    const long long full = Draw(still);
+    Draw(still);  // drawn in full; the copy is tried here
+    const int definitions = test_texture_definitions;
+    const long long hits = renderer_cache_hits;
+    for (int frame = 3; frame <= 5; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      EXPECT_EQ(Draw(still), full) << "drawn in full";
+      ExpectPicture(want, c.name);
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_EQ(renderer_cache_hits, hits);
+    EXPECT_EQ(test_texture_definitions, definitions) << "no texture tried again";
+  }
+}
+
+// The batch's surface of the last frame is not kept alive by the device; once collected,
+// a prefix that ends before the frame's first batch (here a read-back after the clear)
+// must not hand it to the collector's barrier (the sanitizer build sees such a read).
+TEST_F(FrameCacheTest, ASurfaceCollectedSinceTheLastFrameIsNotTouched) {
+  auto frame = [&](gxtkSurface* s) {
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(10, 20, 30);
+    if (s != nullptr) {
+      g->DrawSurface(s, 100, 100);
+    } else {
+      Array<int> read(1);
+      g->ReadPixels(read, 100, 100, 1, 1, 0, 1);
+      EXPECT_EQ(static_cast<uint32_t>(read[0]) & 0xffffff, 0x0a141eu);
+    }
+    g->EndRender();
+  };
+  gxtkSurface* gone = MakeRgbaSurface(4, 4, [](int, int) { return 0x00ff00ffu; });
+  gone->Bind();
+  const unsigned int name = gone->texture;
+  frame(gone);
+  frame(gone);
+  ASSERT_EQ(g->primSurf, gone);
+  // The device is kept as a root would keep it; nothing else refers to the surface, which
+  // the barrier queued in this cycle when the batch took it: it goes in the next one.
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    gc_mark_q(g);
+    gc_collect_all();
+  }
+  gc_flush_free(1 << 30);
+  ASSERT_FALSE(glIsTexture(name)) << "the surface was destroyed";
+  frame(nullptr);
+  EXPECT_EQ(PixelAt(101, 101), 0x0a141eu);
+}
+
+// A surface written inside a frame, after a quad sampling it was held back: the quad is
+// drawn with the texels it was given (transparent here: the clear colour stays), not
+// unblended as the written, opaque pixels would allow; the next frame shows the write.
+TEST_F(FrameCacheTest, AWriteInsideAHeldFrameDrawsTheHeldQuadAsItWasGiven) {
+  gxtkSurface* glass = MakeRgbaSurface(16, 16, [](int, int) { return 0xffffff00u; });
+  glass->Bind();
+  Array<int> opaque(16 * 16);
+  for (int& p : opaque) p = static_cast<int>(0xffffffffu);
+  auto frame = [&](bool write) {
+    g->BeginRender();
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->SetColor(255, 255, 255);
+    g->SetAlpha(1);
+    g->Cls(10, 20, 30);
+    g->SetMatrix(20, 0, 0, 20, 0, 0);
+    g->DrawSurface(glass, 0, 0);  // 320 x 320 pixels
+    g->SetMatrix(1, 0, 0, 1, 0, 0);
+    g->DrawRect(400, 0, 1, 1);  // a batch break: the quad is held back
+    if (write) g->WritePixels2(glass, opaque, 0, 0, 16, 16, 0, 16);
+    g->DrawRect(402, 0, 1, 1);
+    g->EndRender();
+  };
+  frame(false);
+  frame(false);
+  frame(true);
+  EXPECT_EQ(CountPixels(0, 0, 320, 320, 0x0a141e), 320 * 320) << "drawn as given: transparent";
+  frame(false);
+  EXPECT_EQ(CountPixels(0, 0, 320, 320, kWhite), 320 * 320) << "the written texels";
+}
+
+// The projection follows the window size, which can change while the framebuffer keeps
+// its size: the same operations then give another picture, not the copy's.
+TEST_F(FrameCacheTest, AWindowSizeChangeOverTheSameFramebufferIsNotServedFromTheCopy) {
+  const Frame whole;
+  Frame half;  // the window a quarter of its framebuffer: everything twice as large
+  half.windowWidth = kWidth / 2;
+  half.windowHeight = kHeight / 2;
+  const std::vector<uint32_t> wantWhole = Reference(whole);
+  const std::vector<uint32_t> wantHalf = Reference(half);
+  ASSERT_NE(wantWhole, wantHalf);
+  for (int i = 0; i < 3; ++i) Draw(whole);
+  ExpectPicture(wantWhole, "from the copy");
+  for (int i = 0; i < 3; ++i) {
+    Draw(half);
+    ExpectPicture(wantHalf, "half-size window");
+  }
+  Draw(whole);
+  ExpectPicture(wantWhole, "whole window again");
+}
+
+// ---------------------------------------------------------------------------
+// Frame-prefix cache against drawing every operation
+// ---------------------------------------------------------------------------
+
+// Random frames drawn twice over the same window: by a device with the cache and by one
+// without, each with its own copies of the same surfaces. Every frame's picture and
+// every read-back must come out the same. Each frame mostly repeats the last one, changed
+// at one random place, so that prefixes are held back, copied, drawn from the copy and
+// broken off at every kind of operation; surfaces are written between and inside frames.
+class CacheAgainstFullDrawingTest : public GlWindowTest {
+ protected:
+  enum Kind {
+    kCls,
+    kCover,  // an opaque rectangle over the whole window
+    kColor,
+    kAlpha,
+    kBlend,
+    kScissor,
+    kMatrix,
+    kRect,
+    kPoint,
+    kLine,
+    kOval,
+    kPoly,
+    kPoly2,
+    kSurface,
+    kSurface2,
+    kRead,
+    kWrite,
+    kKinds
+  };
+  struct Op {
+    Kind kind;
+    float f[8];
+    int surface;
+  };
+  using Script = std::vector<Op>;
+  static constexpr int kSurfaces = 4;
+
+  std::mt19937 random{20261213};
+
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+  float Coord(int lo, int hi) { return static_cast<float>(Int(lo, hi)); }
+
+  // Surfaces: a translucent layer, an opaque tile set, one half opaque, and one made
+  // empty and written whole.
+  static std::vector<gxtkSurface*> MakeSurfaces(gxtkGraphics* g) {
+    std::vector<gxtkSurface*> s;
+    s.push_back(MakeRgbaSurface(32, 24, [](int i, int j) -> uint32_t {
+      return (uint32_t(8 * i) << 24) | (uint32_t(10 * j) << 16) | (uint32_t(7 * (i + j)) << 8) |
+             ((i + j) % 3 == 0 ? 0x00u : 0x9fu);
+    }));
+    s.push_back(MakeRgbaSurface(16, 16, [](int i, int j) -> uint32_t {
+      return (uint32_t(16 * i) << 24) | (uint32_t(16 * j) << 16) | (0x50u << 8) | 0xffu;
+    }));
+    s.push_back(MakeRgbaSurface(24, 16, [](int i, int j) -> uint32_t {
+      return (uint32_t(10 * j) << 24) | (0xc0u << 16) | (uint32_t(10 * i) << 8) |
+             (i < 8 ? 0xffu : 0x80u);
+    }));
+    s.push_back(g->CreateSurface(16, 16));
+    Array<int> pixels(16 * 16);
+    for (int k = 0; k < 16 * 16; ++k) pixels[k] = static_cast<int>(0xff000000u | (k * 0x010305));
+    g->WritePixels2(s[3], pixels, 0, 0, 16, 16, 0, 16);
+    for (gxtkSurface* surface : s) surface->Bind();
+    return s;
+  }
+
+  Op RandomOp(Kind kind) {
+    Op op{};
+    op.kind = kind;
+    op.surface = Int(0, kSurfaces - 1);
+    for (float& v : op.f) v = Coord(-40, 680);
+    switch (op.kind) {
+      case kCls:
+      case kColor:
+        for (int k = 0; k < 3; ++k) op.f[k] = Coord(0, 255);
+        break;
+      case kAlpha: {
+        const float alphas[] = {1, 1, 1, 0.5f, 0.25f, 0.8f, 0};
+        op.f[0] = alphas[Int(0, 6)];
+        break;
+      }
+      case kBlend:
+        op.f[0] = static_cast<float>(Int(0, 3) == 0 ? 1 : Int(0, 1) * 7);
+        break;
+      case kScissor:
+        if (Int(0, 1) == 0) {
+          op.f[0] = op.f[1] = 0, op.f[2] = kWidth, op.f[3] = kHeight;  // no clipping
+        } else {
+          op.f[0] = Coord(0, 600), op.f[1] = Coord(0, 440);
+          op.f[2] = Coord(1, 400), op.f[3] = Coord(1, 300);
+        }
+        break;
+      case kMatrix: {
+        const int which = Int(0, 4);
+        const float angle = Coord(0, 359) * 0.0174532924f;
+        const float scale = which == 2 ? 20.0f : static_cast<float>(Int(1, 4));
+        const float c = which == 3 ? std::cos(angle) * scale : scale;
+        const float s = which == 3 ? std::sin(angle) * scale : 0;
+        if (which == 0) {
+          op.f[0] = 1, op.f[1] = 0, op.f[2] = 0, op.f[3] = 1, op.f[4] = 0, op.f[5] = 0;
+        } else {
+          op.f[0] = c, op.f[1] = s, op.f[2] = -s, op.f[3] = c;
+          op.f[4] = which == 2 ? 0 : Coord(-50, 600);
+          op.f[5] = which == 2 ? 0 : Coord(-50, 440);
+        }
+        break;
+      }
+      case kRect:
+      case kOval:
+        op.f[2] = Coord(-20, 300), op.f[3] = Coord(-20, 300);
+        if (op.kind == kRect && Int(0, 4) == 0) {
+          op.f[0] = op.f[1] = 0, op.f[2] = kWidth, op.f[3] = kHeight;
+        }
+        break;
+      case kPoly:
+      case kPoly2:
+        op.f[2] = Coord(3, 8);    // corners
+        op.f[3] = Coord(2, 150);  // radius
+        break;
+      case kSurface2:
+        op.f[2] = Coord(0, 15), op.f[3] = Coord(0, 15);  // source corner
+        op.f[4] = Coord(1, 16), op.f[5] = Coord(1, 16);  // and size, clipped to the surface
+        break;
+      case kRead:
+        op.f[0] = Coord(0, 630), op.f[1] = Coord(0, 470);
+        op.f[2] = Coord(1, 10), op.f[3] = Coord(1, 10);
+        break;
+      case kWrite:
+        op.f[0] = Coord(0, 15), op.f[1] = Coord(0, 15);
+        op.f[2] = Coord(1, 16), op.f[3] = Coord(1, 16);
+        op.f[4] = Coord(0, 1 << 20);  // pixel seed
+        break;
+      default:
+        break;
+    }
+    return op;
+  }
+  // Mostly drawing, less often an operation that ends a prefix (a read-back, a write, a
+  // scissor box or additive blending among the blend and scissor changes).
+  Op RandomOp() {
+    static constexpr int kWeights[kKinds] = {1, 1, 3, 3, 2, 2, 3, 4, 2, 2, 2, 2, 2, 3, 3, 1, 1};
+    int pick = Int(0, std::accumulate(kWeights, kWeights + kKinds, 0) - 1);
+    int kind = 0;
+    while (pick >= kWeights[kind]) pick -= kWeights[kind++];
+    return RandomOp(static_cast<Kind>(kind));
+  }
+
+  // A frame's operations as a game's: mostly a cover first (a clear, or an opaque
+  // rectangle), then mostly layers over the whole window, then anything.
+  Script NewFrame() {
+    Script s;
+    const int start = Int(0, 9);
+    const float r = Coord(0, 255), g = Coord(0, 255), b = Coord(0, 255);
+    if (start < 5) s.push_back(Op{kCls, {r, g, b}, 0});
+    if (start >= 5 && start < 8) s.push_back(Op{kCover, {r, g, b}, 0});
+    for (int layers = Int(0, 4) == 0 ? Int(0, 1) : Int(2, 3); layers > 0; --layers) {
+      if (Int(0, 2) == 0) {
+        s.push_back(Op{kMatrix, {1, 0, 0, 1, 0, 0}, 0});
+        s.push_back(RandomOp(kAlpha));
+        s.push_back(Op{kRect, {0, 0, kWidth, kHeight}, 0});
+      } else {
+        s.push_back(Op{kMatrix, {20, 0, 0, 20, 0, 0}, 0});
+        s.push_back(Op{kSurface, {0, 0}, Int(0, kSurfaces - 1)});
+      }
+    }
+    for (int k = Int(2, 14); k > 0; --k) s.push_back(RandomOp());
+    return s;
+  }
+
+  // The last frame again, mostly changed at one place.
+  Script NextFrame(Script s) {
+    switch (Int(0, 19)) {
+      case 0:
+        return NewFrame();
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+        break;  // the same frame
+      default: {
+        // Mostly in the last third, as where a game's frames change.
+        const int size = static_cast<int>(s.size());
+        const size_t at =
+            static_cast<size_t>(Int(0, 3) == 0 ? Int(0, size) : Int(size * 2 / 3, size));
+        switch (Int(0, 3)) {
+          case 0:
+            if (at < s.size()) s[at] = RandomOp();
+            break;
+          case 1:
+            s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), RandomOp());
+            break;
+          case 2:
+            if (at < s.size()) s.erase(s.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+          default:
+            s.resize(at);
+            for (int k = Int(1, 4); k > 0; --k) s.push_back(RandomOp());
+            break;
+        }
+      }
+    }
+    if (s.size() > 40) s.resize(40);
+    return s;
+  }
+
+  // Runs one operation on the device over its own surfaces; read-backs go to `reads`.
+  static void Play(gxtkGraphics* g, const std::vector<gxtkSurface*>& surfaces, const Op& op,
+                   std::vector<int>* reads) {
+    const float* f = op.f;
+    gxtkSurface* s = surfaces[static_cast<size_t>(op.surface)];
+    switch (op.kind) {
+      case kCls:
+        g->Cls(f[0], f[1], f[2]);
+        break;
+      case kCover:
+        g->SetMatrix(1, 0, 0, 1, 0, 0);
+        g->SetColor(f[0], f[1], f[2]);
+        g->SetAlpha(1);
+        g->DrawRect(-8, -8, kWidth + 16, kHeight + 16);
+        break;
+      case kColor:
+        g->SetColor(f[0], f[1], f[2]);
+        break;
+      case kAlpha:
+        g->SetAlpha(f[0]);
+        break;
+      case kBlend:
+        g->SetBlend(static_cast<int>(f[0]));
+        break;
+      case kScissor:
+        g->SetScissor(static_cast<int>(f[0]), static_cast<int>(f[1]), static_cast<int>(f[2]),
+                      static_cast<int>(f[3]));
+        break;
+      case kMatrix:
+        g->SetMatrix(f[0], f[1], f[2], f[3], f[4], f[5]);
+        break;
+      case kRect:
+        g->DrawRect(f[0], f[1], f[2], f[3]);
+        break;
+      case kPoint:
+        g->DrawPoint(f[0], f[1]);
+        break;
+      case kLine:
+        g->DrawLine(f[0], f[1], f[2], f[3]);
+        break;
+      case kOval:
+        g->DrawOval(f[0], f[1], f[2], f[3]);
+        break;
+      case kPoly:
+      case kPoly2: {
+        // A regular polygon around (f0, f1); textured, its corners sample the surface
+        // around the surface's centre.
+        const int corners = static_cast<int>(f[2]);
+        const bool textured = op.kind == kPoly2;
+        Array<float> v(corners * (textured ? 4 : 2));
+        for (int k = 0; k < corners; ++k) {
+          const float a = static_cast<float>(k) * kTwoPiForTests / static_cast<float>(corners);
+          float* p = &v[k * (textured ? 4 : 2)];
+          p[0] = f[0] + f[3] * std::cos(a);
+          p[1] = f[1] + f[3] * std::sin(a);
+          if (textured) {
+            p[2] = static_cast<float>(s->Width()) * (0.5f + 0.5f * std::cos(a));
+            p[3] = static_cast<float>(s->Height()) * (0.5f + 0.5f * std::sin(a));
+          }
+        }
+        if (textured) {
+          g->DrawPoly2(v, s, 0, 0);
+        } else {
+          g->DrawPoly(v);
+        }
+        break;
+      }
+      case kSurface:
+        g->DrawSurface(s, f[0], f[1]);
+        break;
+      case kSurface2: {
+        const int sx = std::min(static_cast<int>(f[2]), s->Width() - 1);
+        const int sy = std::min(static_cast<int>(f[3]), s->Height() - 1);
+        g->DrawSurface2(s, f[0], f[1], sx, sy, std::min(static_cast<int>(f[4]), s->Width() - sx),
+                        std::min(static_cast<int>(f[5]), s->Height() - sy));
+        break;
+      }
+      case kRead: {
+        const int w = static_cast<int>(f[2]), h = static_cast<int>(f[3]);
+        Array<int> pixels(w * h);
+        g->ReadPixels(pixels, static_cast<int>(f[0]), static_cast<int>(f[1]), w, h, 0, w);
+        reads->insert(reads->end(), pixels.begin(), pixels.end());
+        break;
+      }
+      case kWrite: {
+        const int x = std::min(static_cast<int>(f[0]), s->Width() - 1);
+        const int y = std::min(static_cast<int>(f[1]), s->Height() - 1);
+        const int w = std::min(static_cast<int>(f[2]), s->Width() - x);
+        const int h = std::min(static_cast<int>(f[3]), s->Height() - y);
+        Array<int> pixels(w * h);
+        uint32_t seed = static_cast<uint32_t>(f[4]);
+        for (int k = 0; k < w * h; ++k) {
+          seed = seed * 1664525u + 1013904223u;
+          const uint32_t alphas[] = {0x00, 0x80, 0xff, 0xff};
+          pixels[k] = static_cast<int>((alphas[seed >> 30] << 24) | ((seed >> 6) & 0xffffff));
+        }
+        g->WritePixels2(s, pixels, x, y, w, h, 0, w);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  static constexpr float kTwoPiForTests = 6.2831855f;
+};
+
+TEST_F(CacheAgainstFullDrawingTest, RandomFramesGiveTheSamePixelsWithAndWithoutTheCache) {
+  constexpr int kSequences = 16;
+  constexpr int kFrames = 25;
+  const long long hits = renderer_cache_hits;
+  int frames_compared = 0;
+  for (int sequence = 0; sequence < kSequences; ++sequence) {
+    // The sequence: each frame's operations and the writes before it.
+    std::vector<Script> frames, writes;
+    Script frame = NewFrame();
+    for (int k = 0; k < kFrames; ++k) {
+      Script before;
+      if (Int(0, 7) == 0) before.push_back(RandomOp(kWrite));
+      writes.push_back(before);
+      frames.push_back(frame);
+      frame = NextFrame(frame);
+    }
+
+    std::vector<std::vector<uint32_t>> pictures[2];
+    std::vector<int> reads[2];
+    for (int cached = 0; cached < 2; ++cached) {
+      auto* g = new gxtkGraphics();
+      g->cacheEnabled = cached == 1;
+      const std::vector<gxtkSurface*> surfaces = MakeSurfaces(g);
+      glDisable(GL_SCISSOR_TEST);  // the last run may have left a box
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      for (int k = 0; k < kFrames; ++k) {
+        for (const Op& op : writes[static_cast<size_t>(k)]) Play(g, surfaces, op, nullptr);
+        // As the framework starts every frame.
+        g->BeginRender();
+        g->SetMatrix(1, 0, 0, 1, 0, 0);
+        g->SetColor(255, 255, 255);
+        g->SetAlpha(1);
+        g->SetBlend(0);
+        g->SetScissor(0, 0, kWidth, kHeight);
+        for (const Op& op : frames[static_cast<size_t>(k)]) Play(g, surfaces, op, &reads[cached]);
+        g->EndRender();
+        pictures[cached].push_back(ReadRgb(0, 0, kWidth, kHeight));
+      }
+    }
+    for (int k = 0; k < kFrames; ++k) {
+      SCOPED_TRACE(testing::Message() << "sequence " << sequence << ", frame " << k);
+      const std::vector<uint32_t>& want = pictures[0][static_cast<size_t>(k)];
+      const std::vector<uint32_t>& have = pictures[1][static_cast<size_t>(k)];
+      size_t first = 0;
+      while (first < want.size() && want[first] == have[first]) ++first;
+      ASSERT_EQ(first, want.size())
+          << "first differing pixel (" << first % kWidth << ", " << first / kWidth
+          << "): " << std::hex << have[first] << " instead of " << want[first];
+      ++frames_compared;
+    }
+    ASSERT_EQ(reads[0], reads[1]) << "sequence " << sequence << ": read-backs";
+  }
+  // The comparison means something only when many frames came partly from the copy.
+  EXPECT_GE(renderer_cache_hits - hits, frames_compared / 8);
 }
 
 // ---------------------------------------------------------------------------
