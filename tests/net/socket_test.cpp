@@ -3,6 +3,7 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 
+#include <cstdint>  // INT32_MAX
 #include <string>
 #include <vector>
 
@@ -228,8 +229,11 @@ TEST_F(SocketTest, AWorkerThatEndedJustAsWorkWasAddedIsRestartedByThePoll) {
 TEST_F(SocketTest, NoDescriptorLeftFailsTheRequestInsteadOfTheGame) {
   // One request to a closed port first: it fails the ordinary way, and it lets the
   // sanitizer runtimes (which need descriptors of their own the first time they check a
-  // type) see every class involved while descriptors are still to be had.
+  // type) see every class involved while descriptors are still to be had. Its finished
+  // operations are destroyed now too: the collector runs a swept object's destructor
+  // only when a later allocation reuses its bytes, and that destructor checks types.
   ASSERT_TRUE(Get("http://127.0.0.1:9/"));
+  gc_flush_free(INT32_MAX);
   recorder->calls = 0;
 
   rlimit saved;
