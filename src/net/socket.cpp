@@ -272,11 +272,15 @@ int c_Socket::p_Close() {
   m_state = 0;
   const int handle = m_socket->handle.load();
   if (handle < 0) return handle;
+  // Whether a worker may still use the handle is settled before the shutdown wakes it:
+  // only the main thread adds work, so queues idle now stay idle. A worker woken below
+  // may end at once, but its socket is closed only by a later pump, never under it.
+  const bool idle = m_readQueue->Idle() && m_writeQueue->Idle();
   // Workers read the handle afresh before each call: from here on they find none. The
   // shutdown wakes a worker blocked in connect or receive on this socket at once.
   m_socket->handle.store(-1);
   ::shutdown(handle, SHUT_RDWR);
-  if (m_readQueue->Idle() && m_writeQueue->Idle()) return ::close(handle);
+  if (idle) return ::close(handle);
   closing_handle_ = handle;
   return 0;
 }
