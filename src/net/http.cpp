@@ -56,7 +56,7 @@ void c_HttpRequest::p_Open(const String& method, const String& url,
   in_body_ = false;
   finished_ = false;
   head_bytes_ = 0;
-  has_deadline_ = false;
+  deadline_.reset();
   body_bytes_.clear();
   gc_assign(m_lines, (new c_Stack2())->m_new());
   m_lines->p_Push4(method + String(" ") + m_url->p_FullPath() + String(" HTTP/1.0"));
@@ -67,10 +67,9 @@ void c_HttpRequest::p_Send() {
   // A socket that cannot be opened (out of descriptors) fails the connect, and so the
   // request, instead of ending the program.
   gc_assign(m_socket, (new c_Socket())->OpenOrFailLater(String("stream")));
-  has_deadline_ = request_deadline_ms > 0;
-  if (has_deadline_) {
+  if (request_deadline_ms > 0) {
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(request_deadline_ms);
-    m_socket->LimitTo(deadline_);
+    m_socket->LimitTo(*deadline_);
   }
   m_socket->p_ConnectAsync(m_url->p_Domain(), m_url->p_Port(), this);
 }
@@ -164,7 +163,7 @@ void c_HttpRequest::p_OnReceiveComplete(c_DataBuffer*, int offset, int count, c_
 
 bool c_HttpRequest::EndedOrOverdue() {
   if (finished_) return true;
-  if (has_deadline_ && std::chrono::steady_clock::now() >= deadline_) {
+  if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
     p_Finish();
     return true;
   }

@@ -10,8 +10,9 @@
 // once.
 #pragma once
 
-#include <chrono>  // the whole-request deadline
-#include <string>  // the reply body's bytes
+#include <chrono>    // the whole-request deadline
+#include <optional>  // a request without one
+#include <string>    // the reply body's bytes
 
 #include "framework/data.h"  // c_DataBuffer
 #include "net/async_event.h"
@@ -80,8 +81,7 @@ class c_HttpRequest : public Object,
   int head_bytes_ = 0;      // reply head bytes received before the current receive
   std::string body_bytes_;  // the reply body as received, decoded once at the end
   // When the request must be over, set by p_Send; none without request_deadline_ms.
-  std::chrono::steady_clock::time_point deadline_{};
-  bool has_deadline_ = false;
+  std::optional<AsyncDeadline> deadline_;
 
   // True, after ending the request, when the request is over or its deadline passed;
   // every next operation is asked for only after this check.
