@@ -1,9 +1,15 @@
 // The score store in one SQLite file.
 #include "score_server/sqlite_store.h"
 
+#include <fcntl.h>     // open: the file's first bytes, read before SQLite sees it
 #include <sys/stat.h>  // stat: does the store file exist yet
+#include <unistd.h>    // access, read, close
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>  // the private copy of a file that has a journal or log beside it
+#include <system_error>
 
 namespace {
 
@@ -92,6 +98,155 @@ bool HasOwnSchema(sqlite3* db) {
   return !expected.empty() && TableShape(db, "players") == expected;
 }
 
+// What the checks found in a store file: a refusal (one line), or a store to use, either
+// new (no schema yet) or this program's own.
+struct StoreCheck {
+  std::string refusal;  // empty when the store may be used
+  bool fresh = false;   // may be used, and has no schema yet
+};
+
+// Decides from what `db` reads whether its store is new, this program's own or something
+// else. Only reads.
+StoreCheck CheckContents(sqlite3* db) {
+  StoreCheck check;
+  int64_t version = 0;
+  if (!QueryInt(db, "PRAGMA user_version", &version)) {
+    const int code = sqlite3_errcode(db) & 0xFF;
+    if (code == SQLITE_NOTADB) {
+      check.refusal = "is not a database";
+    } else if (code == SQLITE_READONLY) {
+      check.refusal = "is read-only";  // a WAL store needs its shared-memory file to be read
+    } else {
+      check.refusal = "cannot read: " + SqliteMessage(db);
+    }
+    return check;
+  }
+  int64_t tables = 0;
+  if (!QueryInt(db, "SELECT count(*) FROM sqlite_schema", &tables)) {
+    check.refusal = "cannot read: " + SqliteMessage(db);
+    return check;
+  }
+  if (version > kStoreSchemaVersion && !TableShape(db, "players").empty()) {
+    check.refusal =
+        "was written by a newer pellory-scores (schema " + std::to_string(version) + ")";
+    return check;
+  }
+  check.fresh = version == 0 && tables == 0;
+  if (!check.fresh && (version != kStoreSchemaVersion || !HasOwnSchema(db))) {
+    check.refusal = "is a database of something else";
+  }
+  return check;
+}
+
+// The contents check on a database that SQLite opens from `name` with `flags`.
+StoreCheck CheckDatabase(const std::string& name, int flags) {
+  StoreCheck check;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    check.refusal = "cannot read: " + SqliteMessage(db);
+  } else {
+    check = CheckContents(db);
+  }
+  sqlite3_close(db);
+  return check;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// `path` as a SQLite URI that opens it immutable: read-only, with no locks and no files of
+// SQLite's own beside it. Absolute, with every byte but the plain path characters
+// percent-encoded, so that no character of the name is read as part of the URI.
+std::string ImmutableUri(const std::string& path) {
+  std::error_code failed;
+  std::string absolute = std::filesystem::absolute(path, failed).string();
+  if (failed) absolute = path;
+  std::string uri = "file://";
+  for (const unsigned char c : absolute) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::strchr("/-._~", c) != nullptr;
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// The contents check on a private copy of the store and of the journal or log beside it,
+// in a folder of its own under the temporary folder, removed afterwards.
+StoreCheck CheckPrivateCopy(const std::string& path) {
+  namespace fs = std::filesystem;
+  StoreCheck check;
+  std::error_code failed;
+  std::string folder = (fs::temp_directory_path(failed) / "pellory-scores-check-XXXXXX").string();
+  if (failed || mkdtemp(folder.data()) == nullptr) {
+    check.refusal = "cannot make a private copy to check: " +
+                    (failed ? failed.message() : std::string(std::strerror(errno)));
+    return check;
+  }
+  const std::string copy = folder + "/store.db";
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    if (!Exists(path + suffix)) continue;
+    // The copy is this process's to recover, whatever the mode of the original.
+    if (fs::copy_file(path + suffix, copy + suffix, failed)) {
+      fs::permissions(copy + suffix, fs::perms::owner_read | fs::perms::owner_write, failed);
+    }
+    if (failed) {
+      check.refusal = "cannot make a private copy to check: " + failed.message();
+      break;
+    }
+  }
+  if (check.refusal.empty()) check = CheckDatabase(copy, SQLITE_OPEN_READWRITE);
+  fs::remove_all(folder, failed);
+  return check;
+}
+
+// The first bytes of every SQLite database file.
+constexpr char kSqliteHeader[] = "SQLite format 3";  // 16 bytes with its terminating zero
+
+// Checks the existing regular file at `path` of `size` bytes without changing it or
+// anything beside it. SQLite's first read of a database recovers it in place: it rolls a
+// journal left by a writer that died back into the file, and it folds a write-ahead log
+// into the file when the last connection closes (making a log and a shared-memory file
+// first when there is none). So a file with neither beside it is read as it stands,
+// immutable, and one with either is checked in a private copy.
+StoreCheck CheckUntouched(const std::string& path, off_t size) {
+  StoreCheck check;
+  if (size == 0) {
+    check.fresh = true;
+    return check;
+  }
+  // SQLite reads a file shorter than its header as an empty database: a file that does
+  // not begin with the header is never taken for a new store.
+  char header[sizeof kSqliteHeader] = {};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    check.refusal = std::string("cannot open: ") + std::strerror(errno);
+    return check;
+  }
+  const ssize_t got = read(fd, header, sizeof header);
+  const int read_error = errno;
+  close(fd);
+  if (got < 0) {
+    check.refusal = std::string("cannot read: ") + std::strerror(read_error);
+    return check;
+  }
+  if (got != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header, kSqliteHeader, sizeof header) != 0) {
+    check.refusal = "is not a database";
+    return check;
+  }
+  if (Exists(path + "-wal") || Exists(path + "-journal")) return CheckPrivateCopy(path);
+  return CheckDatabase(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
 // Resets a statement when the scope ends, whatever path leaves it.
 struct StatementReset {
   sqlite3_stmt* stmt;
@@ -119,7 +274,16 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   };
   struct stat info;
   const bool exists = stat(path.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return fail(nullptr, "not a regular file");
+  if (exists) {
+    if (!S_ISREG(info.st_mode)) return fail(nullptr, "not a regular file");
+    // Nothing of SQLite's touches the file until it is known to be new or this program's
+    // own.
+    const StoreCheck check = CheckUntouched(path, info.st_size);
+    if (!check.refusal.empty()) return fail(nullptr, check.refusal);
+    // SQLite would open a file it may not write read-only, and a read of a store in WAL
+    // mode then leaves a log and a shared-memory file beside it.
+    if (access(path.c_str(), W_OK) != 0) return fail(nullptr, "is read-only");
+  }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (!exists) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
@@ -129,28 +293,11 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::Open(const std::string& path
   sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
 
-  // Reading the header is the first access: a file that is not a database fails here.
-  // Nothing is written to the file until it is known to be empty or this program's own.
-  int64_t version = 0;
-  if (!QueryInt(db, "PRAGMA user_version", &version)) {
-    const int code = sqlite3_errcode(db) & 0xFF;
-    if (code == SQLITE_NOTADB) return fail(db, "is not a database");
-    // A WAL store needs its shared-memory file even to be read.
-    if (code == SQLITE_READONLY) return fail(db, "is read-only");
-    return fail(db, "cannot read: " + SqliteMessage(db));
-  }
-  int64_t tables = 0;
-  if (!QueryInt(db, "SELECT count(*) FROM sqlite_schema", &tables)) {
-    return fail(db, "cannot read: " + SqliteMessage(db));
-  }
-  if (version > kStoreSchemaVersion && !TableShape(db, "players").empty()) {
-    return fail(db,
-                "was written by a newer pellory-scores (schema " + std::to_string(version) + ")");
-  }
-  const bool fresh = version == 0 && tables == 0;
-  if (!fresh && (version != kStoreSchemaVersion || !HasOwnSchema(db))) {
-    return fail(db, "is a database of something else");
-  }
+  // The first read recovers what a crash of this program left in the log. The contents
+  // are checked once more on this connection before anything is written.
+  const StoreCheck check = CheckContents(db);
+  if (!check.refusal.empty()) return fail(db, check.refusal);
+  const bool fresh = check.fresh;
   if (sqlite3_db_readonly(db, "main") == 1) return fail(db, "is read-only");
 
   // WAL: readers never wait for the writer, and a commit needs no sync of the main file.

@@ -43,9 +43,11 @@ extern const char* const kTopByRoundsSql;
 
 class SqliteScoreStore : public ScoreStore {
  public:
-  // Opens the store at `path`, creating the file and its schema on first start. Nothing,
-  // with `error` set to one line, when the file is not a score database, is read-only or
-  // comes from a newer version; such a file is left exactly as it was.
+  // Opens the store at `path`, creating the file and its schema on first start (also in
+  // an empty file). Nothing, with `error` set to one line, when the file is not a score
+  // database, is read-only or comes from a newer version; such a file, and whatever lies
+  // beside it (a journal or log of its own), is left exactly as it was: a file with a
+  // journal or log beside it is checked in a private copy under the temporary folder.
   static std::unique_ptr<SqliteScoreStore> Open(const std::string& path, std::string* error);
   ~SqliteScoreStore() override;
 

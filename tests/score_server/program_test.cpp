@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,14 +14,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "support/score_client.h"
 
 namespace {
 
-// The child's exit status when it could not drop to the unprivileged user.
+// The child's exit status when it could not drop to the unprivileged user, or could not
+// set its descriptor limit.
 constexpr int kCannotDropPrivileges = 126;
+constexpr int kCannotSetLimit = 125;
 
 // A running child; its standard error is read as it comes.
 struct Child {
@@ -42,6 +48,10 @@ struct Launch {
   bool as_nobody = false;
   // Extra environment entries, "NAME=value".
   std::vector<std::string> env;
+  // When set, the child's standard error instead of the pipe the test reads.
+  int err_fd = -1;
+  // When set, the child's descriptor limit (soft and hard).
+  rlim_t max_files = 0;
 };
 
 // Starts the server with `args`.
@@ -65,8 +75,10 @@ Child StartProgram(const std::vector<std::string>& args, const Launch& launch = 
   envp.push_back(nullptr);
   child.pid = fork();
   if (child.pid == 0) {
-    dup2(err_pipe[1], 2);
+    dup2(launch.err_fd >= 0 ? launch.err_fd : err_pipe[1], 2);
     dup2(out_pipe[1], 1);
+    const rlimit files{launch.max_files, launch.max_files};
+    if (launch.max_files != 0 && setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(kCannotSetLimit);
     if (launch.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(kCannotDropPrivileges);
     }
@@ -202,9 +214,9 @@ TEST_F(ProgramTest, HelpAndBadCommandLines) {
 
 TEST_F(ProgramTest, KeywordThatIsNotUtf8IsOneLineAndStatusTwo) {
   const std::string db = dir_ + "/scores.db";
-  Child child =
-      StartProgram({"--listen", "127.0.0.1:0", "--db", db},
-                   {PELLORY_SCORES_PROGRAM, false, {"PELLORY_SCORE_KEYWORD=Caf\xe9 key"}});
+  Launch launch;
+  launch.env = {"PELLORY_SCORE_KEYWORD=Caf\xe9 key"};
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db}, launch);
   EXPECT_EQ(WaitProgram(child), 2);
   EXPECT_EQ(Lines(child.err), 1) << child.err;
   EXPECT_NE(child.err.find("pellory-scores: PELLORY_SCORE_KEYWORD is not UTF-8"), std::string::npos)
@@ -239,63 +251,116 @@ void MakeDatabase(const std::string& path, const char* sql) {
   chmod(path.c_str(), 0644);
 }
 
-TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
-  // A store left by a real run, made read-only afterwards.
-  const std::string kept = dir_ + "/kept.db";
-  {
-    Child first = StartProgram({"--listen", "127.0.0.1:0", "--db", kept});
-    ReadOutput(first, "listening on", 10000);
-    kill(first.pid, SIGTERM);
-    ASSERT_EQ(WaitProgram(first), 0) << first.err;
+// Another program's database at `path` as its writer left it when it died: `done` was
+// committed; `unfinished`, when given, was still running, with its changes written to
+// the file as far as its journal allows. The writer works in `scratch`; the files there
+// are taken as they stand at that moment, before the writer closes.
+void MakeCrashedDatabase(const std::string& path, const std::string& scratch, const char* done,
+                         const char* unfinished) {
+  std::filesystem::create_directories(scratch);
+  const std::string work = scratch + "/writer.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(work.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, done, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  if (unfinished != nullptr) {
+    EXPECT_EQ(sqlite3_exec(db, unfinished, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_db_cacheflush(db), SQLITE_OK);
   }
-  chmod(kept.c_str(), 0444);
-  const std::string text = dir_ + "/notes.txt";
-  std::ofstream(text) << std::string(4096, 'x') << "\nnot a database\n";
-  chmod(text.c_str(), 0644);
-  // Databases of other programs, whatever their schema version says, writable by the
-  // server: only its own checks keep it from changing them.
-  struct Foreign {
-    const char* name;
-    const char* sql;
-  } foreign[] = {
-      {"version-0.db", "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"},
-      {"version-1.db", "CREATE TABLE mine (x); PRAGMA user_version = 1;"},
-      {"version-2.db", "CREATE TABLE mine (x); PRAGMA user_version = 2;"},
-      {"players-of-another-kind.db",
-       "CREATE TABLE players (game, user_id, name, score); PRAGMA user_version = 1;"},
-      {"wal-version-1.db",
-       "PRAGMA journal_mode = WAL; CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"
-       "PRAGMA user_version = 1;"},
-  };
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    if (!std::filesystem::exists(work + suffix)) continue;
+    std::filesystem::copy_file(work + suffix, path + suffix);
+    chmod((path + suffix).c_str(), 0644);
+  }
+  sqlite3_close(db);
+}
 
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
+  // Each store file stands in a folder of its own that anyone may write, so that nothing
+  // but the server's own checks keeps it from leaving files beside the store.
   struct Case {
-    std::string path;
+    std::string name;
     const char* says;
     bool as_nobody;  // so that the file's permissions apply when the test runs as root
   };
   std::vector<Case> cases = {
-      {text, "is not a database", false},
-      {kept, "is read-only", true},
+      {"notes.txt", "is not a database", false},
+      {"one-byte", "is not a database", false},
+      {"kept.db", "is read-only", true},
+      // Databases of other programs, whatever their schema version says, writable by the
+      // server: only its own checks keep it from changing them.
+      {"version-0.db", "is a database of something else", false},
+      {"version-1.db", "is a database of something else", false},
+      {"version-2.db", "is a database of something else", false},
+      {"players-of-another-kind.db", "is a database of something else", false},
+      {"wal-version-1.db", "is a database of something else", false},
+      // Crashed writers: reading would first fold the log in, or roll the journal back.
+      {"wal-with-its-log.db", "is a database of something else", false},
+      {"hot-journal.db", "is a database of something else", false},
+      // Readable but not writable for the server, in a folder it may write.
+      {"wal-read-only.db", "is a database of something else", true},
   };
-  for (const Foreign& f : foreign) {
-    const std::string path = dir_ + "/" + f.name;
-    MakeDatabase(path, f.sql);
-    cases.push_back({path, "is a database of something else", false});
-  }
+  const auto folder = [&](const std::string& name) { return dir_ + "/" + name + ".d"; };
+  const auto path = [&](const std::string& name) { return folder(name) + "/" + name; };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const std::string before = ReadFile(c.path);
+    std::filesystem::create_directory(folder(c.name));
+    chmod(folder(c.name).c_str(), 0777);
+  }
+
+  std::ofstream(path("notes.txt")) << std::string(4096, 'x') << "\nnot a database\n";
+  std::ofstream(path("one-byte")) << "x";
+  // A store left by a real run, made read-only afterwards.
+  {
+    Child first = StartProgram({"--listen", "127.0.0.1:0", "--db", path("kept.db")});
+    ReadOutput(first, "listening on", 10000);
+    kill(first.pid, SIGTERM);
+    ASSERT_EQ(WaitProgram(first), 0) << first.err;
+  }
+  chmod(path("kept.db").c_str(), 0444);
+  MakeDatabase(path("version-0.db"), "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);");
+  MakeDatabase(path("version-1.db"), "CREATE TABLE mine (x); PRAGMA user_version = 1;");
+  MakeDatabase(path("version-2.db"), "CREATE TABLE mine (x); PRAGMA user_version = 2;");
+  MakeDatabase(path("players-of-another-kind.db"),
+               "CREATE TABLE players (game, user_id, name, score); PRAGMA user_version = 1;");
+  MakeDatabase(path("wal-version-1.db"),
+               "PRAGMA journal_mode = WAL; CREATE TABLE mine (x); INSERT INTO mine VALUES (1);"
+               "PRAGMA user_version = 1;");
+  MakeCrashedDatabase(
+      path("wal-with-its-log.db"), dir_ + "/writer-wal",
+      "PRAGMA journal_mode = WAL; CREATE TABLE mine (x); INSERT INTO mine VALUES (1);", nullptr);
+  ASSERT_TRUE(std::filesystem::exists(path("wal-with-its-log.db") + "-wal"));
+  MakeCrashedDatabase(path("hot-journal.db"), dir_ + "/writer-journal",
+                      "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);",
+                      "BEGIN; INSERT INTO mine VALUES (2);");
+  ASSERT_TRUE(std::filesystem::exists(path("hot-journal.db") + "-journal"));
+  MakeDatabase(path("wal-read-only.db"), "PRAGMA journal_mode = WAL; CREATE TABLE mine (x);");
+  chmod(path("wal-read-only.db").c_str(), 0444);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> before = FolderContents(folder(c.name));
     Launch launch;
-    if (c.as_nobody) launch = {ReachableProgram(), true, {}};
-    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", c.path}, launch);
+    if (c.as_nobody) {
+      launch.program = ReachableProgram();
+      launch.as_nobody = true;
+    }
+    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", path(c.name)}, launch);
     const int status = WaitProgram(child);
     if (status == kCannotDropPrivileges) GTEST_SKIP() << "root here cannot become nobody";
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Lines(child.err), 1) << child.err;
     EXPECT_NE(child.err.find(c.says), std::string::npos) << child.err;
-    EXPECT_TRUE(ReadFile(c.path) == before) << "the file was changed";
-    EXPECT_FALSE(std::filesystem::exists(c.path + "-wal"));
-    EXPECT_FALSE(std::filesystem::exists(c.path + "-shm"));
+    const std::map<std::string, std::string> after = FolderContents(folder(c.name));
+    EXPECT_TRUE(after == before) << "the folder was changed: " << before.size() << " files before, "
+                                 << after.size() << " after";
   }
 }
 
@@ -375,6 +440,79 @@ TEST_F(ProgramTest, SigtermFinishesTheRequestInFlightAndClosesTheStore) {
   EXPECT_EQ(sqlite3_column_int(stmt, 1), 7);
   sqlite3_finalize(stmt);
   sqlite3_close(store);
+}
+
+// The user id of the n-th player of a test's stream of uploads.
+std::string PlayerId(int n) {
+  return std::to_string(10000000000000000LL + n);
+}
+
+// Uploads one new player after another until `seconds` have passed, `most` were sent or
+// one is not answered; the ids of those answered with 200.
+std::vector<std::string> UploadPlayers(uint16_t port, double seconds, int most) {
+  std::vector<std::string> answered;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (int n = 1; n <= most && std::chrono::steady_clock::now() < deadline; ++n) {
+    TestUpload u;
+    u.user_id = PlayerId(n);
+    u.levels = n % 500;
+    const HttpReply reply = SendRequest(port, UploadRequest(u));
+    if (!reply.answered) break;
+    if (reply.status == 200) answered.push_back(u.user_id);
+  }
+  return answered;
+}
+
+// The user ids in the store at `path`, read through a connection of the test's own.
+std::set<std::string> StoredIds(const std::string& path) {
+  std::set<std::string> ids;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT user_id FROM players", -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ids.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ids;
+}
+
+// Ids of `answered` that `stored` lacks.
+std::vector<std::string> Missing(const std::vector<std::string>& answered,
+                                 const std::set<std::string>& stored) {
+  std::vector<std::string> missing;
+  for (const std::string& id : answered) {
+    if (stored.count(id) == 0) missing.push_back(id);
+  }
+  return missing;
+}
+
+TEST_F(ProgramTest, OwnStoreKilledMidLoadReopensWithEveryAnsweredUpload) {
+  const std::string db = dir_ + "/scores.db";
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db});
+  KillOnExit stop{child};
+  const uint16_t port = ListeningPort(child);
+  ASSERT_NE(port, 0) << child.err;
+  std::thread killer([pid = child.pid] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(pid, SIGKILL);
+  });
+  const std::vector<std::string> answered = UploadPlayers(port, 5, 50000);
+  killer.join();
+  WaitProgram(child);
+  ASSERT_FALSE(answered.empty());
+  ASSERT_TRUE(std::filesystem::exists(db + "-wal")) << "the kill left the store with its log";
+
+  // The store is this server's own, however the kill left it.
+  Child again = StartProgram({"--listen", "127.0.0.1:0", "--db", db});
+  KillOnExit stop_again{again};
+  ASSERT_NE(ListeningPort(again), 0) << again.err;
+  kill(again.pid, SIGTERM);
+  EXPECT_EQ(WaitProgram(again), 0) << again.err;
+  EXPECT_EQ(Missing(answered, StoredIds(db)), std::vector<std::string>{})
+      << "of " << answered.size() << " answered uploads";
 }
 
 }  // namespace
