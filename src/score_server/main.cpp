@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // The signal that ends a blocked log write goes to the log's own thread alone.
+  sigset_t log_interrupt;
+  sigemptyset(&log_interrupt);
+  sigaddset(&log_interrupt, kLogInterruptSignal);
+  pthread_sigmask(SIG_BLOCK, &log_interrupt, nullptr);
 
   // A keyword that is not UTF-8 cannot be the games' own: with the built-in one in its
   // place every upload would be refused with no clue why.

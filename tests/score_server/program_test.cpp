@@ -402,6 +402,47 @@ TEST_F(ProgramTest, StandardErrorThatNobodyReadsNeverStopsServing) {
   EXPECT_NE(child.err.find("pellory-scores: stopped"), std::string::npos);
 }
 
+TEST_F(ProgramTest, AStopWithNobodyReadingLeavesOnlyWholeLines) {
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", dir_ + "/scores.db"});
+  KillOnExit stop{child};
+  const uint16_t port = ListeningPort(child);
+  ASSERT_NE(port, 0) << child.err;
+  // More lines than the pipe and the log's queue hold together; then a few pages are read,
+  // as a slow reader would, and the writer fills the pipe again from the many lines it
+  // holds by then.
+  for (int i = 0; i < 4000; ++i) {
+    ASSERT_EQ(SendRequest(port, "GET /nothing HTTP/1.0\r\n\r\n").status, 404) << "request " << i;
+  }
+  char pages[16384];
+  for (std::size_t got = 0; got < sizeof pages;) {
+    const ssize_t n = read(child.err_fd, pages, sizeof pages - got);
+    ASSERT_GT(n, 0);
+    child.err.append(pages, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Stopped while the full pipe is not read: the log gives up on the lines it still holds.
+  kill(child.pid, SIGTERM);
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waitpid(child.pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "it had not ended 5 s after SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  child.pid = -1;
+  ReadOutput(child, "", 2000);
+  ASSERT_FALSE(child.err.empty());
+  EXPECT_EQ(child.err.back(), '\n') << "the last line was cut";
+  std::istringstream lines(child.err);
+  for (std::string line; std::getline(lines, line);) {
+    const bool request = line.rfind("127.0.0.1 404 ", 0) == 0 && line.size() > 17 &&
+                         line.compare(line.size() - 3, 3, " ms") == 0;
+    EXPECT_TRUE(request || line.rfind("pellory-scores: ", 0) == 0) << "a cut line: " << line;
+  }
+}
+
 TEST_F(ProgramTest, SigtermFinishesTheRequestInFlightAndClosesTheStore) {
   const std::string db = dir_ + "/scores.db";
   Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db});
@@ -511,6 +552,53 @@ TEST_F(ProgramTest, OwnStoreKilledMidLoadReopensWithEveryAnsweredUpload) {
   ASSERT_NE(ListeningPort(again), 0) << again.err;
   kill(again.pid, SIGTERM);
   EXPECT_EQ(WaitProgram(again), 0) << again.err;
+  EXPECT_EQ(Missing(answered, StoredIds(db)), std::vector<std::string>{})
+      << "of " << answered.size() << " answered uploads";
+}
+
+TEST_F(ProgramTest, SigtermEndsSoonWhenStandardErrorIsATerminalNobodyReads) {
+  // A terminal whose other end is never read once the server has said where it listens.
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  struct CloseTerminal {
+    int fd;
+    ~CloseTerminal() { close(fd); }
+  } close_terminal{terminal};
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const int side = open(ptsname(terminal), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(side, 0);
+  const std::string db = dir_ + "/scores.db";
+  Launch launch;
+  launch.err_fd = side;
+  Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", db}, launch);
+  close(side);
+  KillOnExit stop{child};
+  std::string said;
+  const auto start_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (said.find('\n') == std::string::npos &&
+         std::chrono::steady_clock::now() < start_deadline) {
+    pollfd p{terminal, POLLIN, 0};
+    char buffer[512];
+    if (poll(&p, 1, 100) == 1) {
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  const std::size_t at = said.find("listening on 127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << said;
+  const uint16_t port = static_cast<uint16_t>(std::atoi(said.c_str() + at + 23));
+
+  const std::vector<std::string> answered = UploadPlayers(port, 3, 100000);
+  ASSERT_FALSE(answered.empty());
+  const auto asked = std::chrono::steady_clock::now();
+  kill(child.pid, SIGTERM);
+  const int status = WaitProgram(child, 5000);
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_EQ(status, 0) << "killed: it had not ended 5 s after SIGTERM";
+  EXPECT_LT(took, 3.0);
   EXPECT_EQ(Missing(answered, StoredIds(db)), std::vector<std::string>{})
       << "of " << answered.size() << " answered uploads";
 }
