@@ -82,13 +82,21 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  // Every connection holds a descriptor: make room for all the server may keep open.
-  const ServerLimits limits;
+  // Every connection holds a descriptor: make room for all the server may keep open. When
+  // the hard limit allows fewer, the library is told to hold no more connections than
+  // fit, so that it never runs out of descriptors, and the log says so once it listens.
+  ServerLimits limits;
+  const unsigned connections_wanted = limits.connections;
   rlimit files{};
   const rlim_t wanted = limits.connections + kSpareDescriptors;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
     files.rlim_cur = std::min(wanted, files.rlim_max);
     setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+    // At least one connection per worker thread, each of which takes its share.
+    const rlim_t room = files.rlim_cur > kSpareDescriptors ? files.rlim_cur - kSpareDescriptors : 0;
+    limits.connections = std::max(limits.threads, static_cast<unsigned>(room));
   }
 
   std::unique_ptr<SqliteScoreStore> store = SqliteScoreStore::Open(options->store, &error);
@@ -110,6 +118,11 @@ int main(int argc, char** argv) {
   }
   log->Write("pellory-scores: listening on " + BoundText(options->listen_text, server->Port()) +
              ", store " + options->store);
+  if (limits.connections < connections_wanted) {
+    log->Write("pellory-scores: the descriptor limit of " + std::to_string(files.rlim_cur) +
+               " leaves room for " + std::to_string(limits.connections) + " connections, not " +
+               std::to_string(connections_wanted));
+  }
 
   int received = 0;
   sigwait(&stop_signals, &received);

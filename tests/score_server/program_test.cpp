@@ -603,4 +603,35 @@ TEST_F(ProgramTest, SigtermEndsSoonWhenStandardErrorIsATerminalNobodyReads) {
       << "of " << answered.size() << " answered uploads";
 }
 
+TEST_F(ProgramTest, DescriptorLimitBelowTheConnectionTotalIsSaidAtStart) {
+  const std::string said = "connections, not 8192";
+  struct Case {
+    rlim_t files;
+    const char* line;  // the line expected, or nullptr for none
+  } cases[] = {
+      {256,
+       "pellory-scores: the descriptor limit of 256 leaves room for 192 connections, not 8192"},
+      {8192 + 64, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files);
+    Launch launch;
+    launch.max_files = c.files;
+    Child child = StartProgram({"--listen", "127.0.0.1:0", "--db", dir_ + "/scores.db"}, launch);
+    KillOnExit stop{child};
+    const uint16_t port = ListeningPort(child);
+    if (port == 0 && WaitProgram(child) == kCannotSetLimit) {
+      GTEST_SKIP() << "cannot raise the descriptor limit to " << c.files << " here";
+    }
+    ASSERT_NE(port, 0) << child.err;
+    EXPECT_EQ(SendRequest(port, UploadRequest(TestUpload{})).status, 200);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(WaitProgram(child), 0);
+    if (c.line != nullptr) {
+      EXPECT_NE(child.err.find(std::string(c.line) + "\n"), std::string::npos) << child.err;
+    }
+    EXPECT_EQ(child.err.find(said) == std::string::npos, c.line == nullptr) << child.err;
+  }
+}
+
 }  // namespace
