@@ -174,6 +174,12 @@ gxtkAudio::~gxtkAudio() {
   if (audio == this) audio = nullptr;
 }
 
+// Asks OpenAL rather than keeping a flag: a context that failed to become current, or
+// that another was made current over, gives no output either.
+bool gxtkAudio::HasOutput() const {
+  return context != nullptr && alcGetCurrentContext() == context;
+}
+
 // Marks the sample of every channel that is started and whose source is not stopped.
 void gxtkAudio::mark() {
   for (gxtkChannel& chan : channels) {

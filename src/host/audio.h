@@ -72,6 +72,10 @@ class gxtkAudio : public Object {
   // Keeps alive the samples that a channel still plays or holds.
   void mark() override;
 
+  // Whether sound can be heard: a context was created and is current. Without one OpenAL
+  // makes no buffer, so every sample load fails whatever the file holds.
+  bool HasOutput() const;
+
   virtual int Suspend();
   virtual int Resume();
   virtual gxtkSample* LoadSample(String path);

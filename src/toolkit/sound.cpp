@@ -1,9 +1,10 @@
 // Sound effects and music over the framework's sound calls.
 #include "toolkit/sound.h"
 
-#include <cmath>  // std::floor
+#include <cmath>   // std::floor
+#include <cstdio>  // the line on standard error for a run without sound
 
-#include "framework/audio.h"  // qv_audio_LoadSound, channel and music calls
+#include "framework/audio.h"  // qv_audio_device, qv_audio_LoadSound, channel and music calls
 #include "toolkit/loaders.h"  // report_unloaded_asset
 #include "toolkit/state.h"    // KESP_SFX, KESP_LChan, KESP_MusicPlaying, KESP_Set
 
@@ -55,6 +56,20 @@ String sfx_name(int n) {
   return String();
 }
 
+// Says that a sound or music file gave nothing. Without a sound output no file can load
+// (OpenAL makes no buffer without a current context), so instead of blaming every file the
+// run is told once that it plays without sound; with an output the file itself is named.
+void report_unloaded_sound(const char* kind, const String& name) {
+  if (qv_audio_device->HasOutput()) {
+    report_unloaded_asset(kind, name);
+    return;
+  }
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr, "pellory: playing without sound: no sound device\n");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -69,7 +84,7 @@ int qv_kesp_LoadSFX(int slot, int file) {
   const String name = sfx_name(n);
   if (name.IsEmpty()) return 0;
   gc_assign(KESP_SFX[slot], qv_audio_LoadSound(name));
-  if (KESP_SFX[slot] == nullptr) report_unloaded_asset("sound", name);
+  if (KESP_SFX[slot] == nullptr) report_unloaded_sound("sound", name);
   return 0;
 }
 
@@ -120,7 +135,7 @@ int qv_kesp_PlayTune(const String& name, int flags) {
   }
   // A piece that fails to load still counts as asked for.
   const String file = String(KESP_GameNum) + String("/sfx/") + tune + String(".ogg");
-  if (qv_audio_PlayMusic(file, flags) != 0) report_unloaded_asset("music", file);
+  if (qv_audio_PlayMusic(file, flags) != 0) report_unloaded_sound("music", file);
   KESP_MusicPlaying = 1;
   qv_audio_SetMusicVolume(static_cast<float>(clamp_setting(kSetMusicVolume)) * kMusicStep);
   return 0;

@@ -3,6 +3,10 @@
 // time on the music channel, with its state kept in KESP_MusicPlaying.
 //
 // Volumes come from KESP_Set slot 0 (music) and slot 1 (effects), each 0..10.
+//
+// A sound or music file that does not load is named once on standard error. Without a
+// sound output (no device, or no context on it) nothing can load: the run then says once
+// that it plays without sound and names no file.
 #pragma once
 
 #include "runtime/runtime.h"

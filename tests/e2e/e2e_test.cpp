@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/level_rules.h"
@@ -55,9 +57,11 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Starts the program (in `folder`, else the test's folder) and waits for its window.
-  void Launch(GameProcess* game, const fs::path& folder = {}) {
+  // `exe` and `env` choose another copy of the program and extra environment entries.
+  void Launch(GameProcess* game, const fs::path& folder = {}, const std::string& exe = PELLORY_EXE,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
     if (!folder.empty()) fs::create_directories(folder);
-    game->Start(PELLORY_EXE, folder.empty() ? folder_ : folder);
+    game->Start(exe, folder.empty() ? folder_ : folder, env);
     // No window manager gives focus: give it as one would, so XTEST keys reach the game.
     window_ = FocusGameWindow(30000);  // a loaded machine may take long
     if (window_ == 0) {
@@ -204,6 +208,77 @@ TEST_F(EndToEnd, FullScreenAndBackKeepsThePicture) {
   EXPECT_LT(Differing(before, after), before.width * before.height / 100);
   ASSERT_TRUE(SendDeleteWindow(window_));
   EXPECT_EQ(game.Wait(10000), 0);
+}
+
+// The whole text of a file; empty when it cannot be read.
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of `text` equal to `line`.
+int LinesEqual(const std::string& text, const std::string& line) {
+  std::istringstream in(text);
+  int count = 0;
+  for (std::string l; std::getline(in, l);) count += l == line ? 1 : 0;
+  return count;
+}
+
+// The lines of `text` that contain `part`.
+int LinesWith(const std::string& text, const std::string& part) {
+  std::istringstream in(text);
+  int count = 0;
+  for (std::string l; std::getline(in, l);) count += l.find(part) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+// Without a sound device nothing can load, so the game says once that it plays without
+// sound and names no file; with a device a damaged file is still named. Both runs use a
+// copy of the program beside a copy of its data folder (the game reads the folder beside
+// its executable) in which one sound effect and the music are cut to a few bytes, and
+// play until the music is asked for.
+TEST_F(EndToEnd, SoundFilesAreNamedAsDamagedOnlyWhenThereIsASoundDevice) {
+  const fs::path install = folder_ / "install";
+  fs::create_directories(install);
+  const fs::path exe = install / "pellory";
+  fs::copy_file(PELLORY_EXE, exe);
+  fs::copy(fs::path(PELLORY_EXE).parent_path() / "data", install / "data",
+           fs::copy_options::recursive);
+  // Named as the game names them: through the path it reads its own executable from.
+  const fs::path sound = fs::canonical(install / "data/516/sfx/003.wav");
+  const fs::path music = fs::canonical(install / "data/516/sfx/Notified.ogg");
+  fs::resize_file(sound, 12);  // "RIFF", a size and "WAVE", no chunks
+  fs::resize_file(music, 12);  // an Ogg page header cut short
+
+  struct Case {
+    const char* drivers;  // ALSOFT_DRIVERS: "none" names no driver, so no device opens
+    bool device;
+  };
+  for (const Case& c : {Case{"none", false}, Case{"null", true}}) {
+    SCOPED_TRACE(c.drivers);
+    const fs::path play = folder_ / (std::string("play_") + c.drivers);
+    GameProcess game;
+    ASSERT_NO_FATAL_FAILURE(Launch(&game, play, exe.string(), {{"ALSOFT_DRIVERS", c.drivers}}));
+    Sleep(3500);                   // the loading screen loads every sound effect
+    Keys({kKeyReturn}, 100, 600);  // the round picker
+    Keys({kKeyReturn}, 100, 800);  // round 1 builds level 0, which starts the music
+    Keys({kKeyQuit}, 100, 0);
+    ASSERT_EQ(game.Wait(10000), 0) << ReadText(play / "game.log");
+
+    const std::string log = ReadText(play / "game.log");
+    const int without = c.device ? 0 : 1, with = c.device ? 1 : 0;
+    EXPECT_EQ(LinesEqual(log, "OpenAl error: alcOpenDevice failed"), without) << log;
+    EXPECT_EQ(LinesEqual(log, "pellory: playing without sound: no sound device"), without) << log;
+    EXPECT_EQ(
+        LinesEqual(log, "pellory: cannot load sound " + sound.string() + " (missing or damaged)"),
+        with)
+        << log;
+    EXPECT_EQ(
+        LinesEqual(log, "pellory: cannot load music " + music.string() + " (missing or damaged)"),
+        with)
+        << log;
+    EXPECT_EQ(LinesWith(log, "pellory: cannot load "), 2 * with) << log;
+  }
 }
 
 // The score server as a child process on an ephemeral loopback port, its store and its

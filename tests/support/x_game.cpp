@@ -45,7 +45,8 @@ GameProcess::~GameProcess() {
   }
 }
 
-void GameProcess::Start(const std::string& exe, const std::filesystem::path& folder) {
+void GameProcess::Start(const std::string& exe, const std::filesystem::path& folder,
+                        const std::vector<std::pair<std::string, std::string>>& env) {
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -54,6 +55,7 @@ void GameProcess::Start(const std::string& exe, const std::filesystem::path& fol
     dup2(out, 2);
     close(out);
     setenv("ALSOFT_DRIVERS", "null", 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -8,12 +8,15 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/game_driver.h"
 
 // The program, started in its own working folder with OpenAL on its null backend; its
 // standard output and error go to game.log in that folder. Killed when destroyed.
+// Environment entries (name, value) given to Start are set after the defaults, so they
+// may replace them (ALSOFT_DRIVERS naming no usable driver gives a machine without sound).
 class GameProcess {
  public:
   GameProcess() = default;
@@ -21,7 +24,8 @@ class GameProcess {
   GameProcess& operator=(const GameProcess&) = delete;
   ~GameProcess();
 
-  void Start(const std::string& exe, const std::filesystem::path& folder);
+  void Start(const std::string& exe, const std::filesystem::path& folder,
+             const std::vector<std::pair<std::string, std::string>>& env = {});
   // The exit code once the program ends within `ms`; -1000 when it is still running,
   // -2000 - signal when a signal ended it.
   int Wait(int ms);

@@ -337,6 +337,27 @@ TEST_F(SoundTest, AnAssetThatDoesNotLoadIsNamedOnce) {
   EXPECT_NE(KESP_SFX[98], nullptr);
 }
 
+// A device whose context is not current makes no buffer, so nothing loads: the run is
+// told once that it plays without sound, and neither the good files nor a missing one is
+// named.
+TEST_F(SoundTest, WithoutASoundOutputTheRunSaysSoOnceAndNamesNoFile) {
+  alcMakeContextCurrent(nullptr);
+  ASSERT_FALSE(device->HasOutput());
+  testing::internal::CaptureStderr();
+  qv_kesp_LoadSFX(3, -1);
+  qv_kesp_LoadSFX(98, -1);
+  qv_kesp_PlayTune(String("Notified"), 1);
+  KESP_GameNum = 8517;  // a folder that does not exist
+  qv_kesp_LoadSFX(4, -1);
+  qv_kesp_PlayTune(String("Gone"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pellory: playing without sound: no sound device\n");
+  EXPECT_EQ(KESP_SFX[3], nullptr);
+
+  alcMakeContextCurrent(device->context);
+  EXPECT_TRUE(device->HasOutput());
+}
+
 TEST_F(SoundTest, MusicVolumeFromItsSetting) {
   struct Case {
     int setting;
