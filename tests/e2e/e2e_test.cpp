@@ -34,6 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The whole text of a file; empty when it cannot be read.
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The loading screen's background colour.
 constexpr int kLoadingRed = 180, kLoadingGreen = 160, kLoadingBlue = 120;
 
@@ -66,9 +72,7 @@ class EndToEnd : public ::testing::Test {
     window_ = FocusGameWindow(30000);  // a loaded machine may take long
     if (window_ == 0) {
       const int status = game->Wait(0);
-      std::ifstream log(folder.empty() ? folder_ / "game.log" : folder / "game.log");
-      const std::string text((std::istreambuf_iterator<char>(log)),
-                             std::istreambuf_iterator<char>());
+      const std::string text = ReadText((folder.empty() ? folder_ : folder) / "game.log");
       FAIL() << "no window titled Pellory; the program "
              << (status == -1000 ? "is still running" : "ended with " + std::to_string(status))
              << "; its log:\n"
@@ -210,12 +214,6 @@ TEST_F(EndToEnd, FullScreenAndBackKeepsThePicture) {
   EXPECT_EQ(game.Wait(10000), 0);
 }
 
-// The whole text of a file; empty when it cannot be read.
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The lines of `text` equal to `line`.
 int LinesEqual(const std::string& text, const std::string& line) {
   std::istringstream in(text);
@@ -311,10 +309,7 @@ class ScoreServerProcess {
   }
 
   int port() const { return port_; }
-  std::string Log() const {
-    std::ifstream in(folder_ / "server.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() const { return ReadText(folder_ / "server.log"); }
   // Requests answered 200 so far.
   int Uploads() const {
     const std::string text = Log();

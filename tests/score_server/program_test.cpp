@@ -364,12 +364,19 @@ TEST_F(ProgramTest, StoreThatIsNotUsableIsOneLineAndNeverTouched) {
   }
 }
 
+// The port in a server's "listening on" line within `said`; 0 when there is none.
+uint16_t PortSaid(const std::string& said) {
+  const std::string line = "listening on 127.0.0.1:";
+  const std::size_t at = said.find(line);
+  return at == std::string::npos
+             ? 0
+             : static_cast<uint16_t>(std::atoi(said.c_str() + at + line.size()));
+}
+
 // The port a started server printed, or 0 when it printed none within ten seconds.
 uint16_t ListeningPort(Child& child) {
   ReadOutput(child, "\n", 10000);
-  const std::size_t at = child.err.find("listening on 127.0.0.1:");
-  return at == std::string::npos ? 0
-                                 : static_cast<uint16_t>(std::atoi(child.err.c_str() + at + 23));
+  return PortSaid(child.err);
 }
 
 TEST_F(ProgramTest, StandardErrorThatNobodyReadsNeverStopsServing) {
@@ -586,9 +593,8 @@ TEST_F(ProgramTest, SigtermEndsSoonWhenStandardErrorIsATerminalNobodyReads) {
       said.append(buffer, static_cast<std::size_t>(n));
     }
   }
-  const std::size_t at = said.find("listening on 127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << said;
-  const uint16_t port = static_cast<uint16_t>(std::atoi(said.c_str() + at + 23));
+  const uint16_t port = PortSaid(said);
+  ASSERT_NE(port, 0) << said;
 
   const std::vector<std::string> answered = UploadPlayers(port, 3, 100000);
   ASSERT_FALSE(answered.empty());
